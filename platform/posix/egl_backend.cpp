@@ -1,0 +1,169 @@
+// The headless backend: Mesa's surfaceless EGL platform, a desktop OpenGL
+// compatibility context (the saver draws with fixed-function OpenGL 1.1) on a
+// pbuffer of the client-area size. No X server is involved.
+#include "platform/posix/backend.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+const int kMaxConfigs = 256;
+
+struct EglDisplayState {
+  bool tried;
+  EGLDisplay display;
+  EGLConfig configs[kMaxConfigs];
+  EGLint configCount;
+  const char* error;
+};
+
+struct EglSurfaceState {
+  EGLSurface surface;
+  EGLConfig config;
+};
+
+EglDisplayState eglState = {false, EGL_NO_DISPLAY, {}, 0, nullptr};
+
+bool openDisplay() {
+  if (eglState.tried) return eglState.display != EGL_NO_DISPLAY;
+  eglState.tried = true;
+  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) {
+    eglState.error = "EGL: eglGetPlatformDisplayEXT is not available";
+    return false;
+  }
+  EGLDisplay display =
+      getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLint major = 0, minor = 0;
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+    eglState.error = "EGL: Mesa's surfaceless platform could not be initialised";
+    return false;
+  }
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                           EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER, EGL_NONE};
+  if (!eglChooseConfig(display, wanted, eglState.configs, kMaxConfigs, &eglState.configCount) ||
+      eglState.configCount == 0) {
+    eglState.error = "EGL: no pbuffer configuration for desktop OpenGL";
+    eglTerminate(display);
+    return false;
+  }
+  eglState.display = display;
+  return true;
+}
+
+EGLint attribute(EGLConfig config, EGLint name) {
+  EGLint value = 0;
+  eglGetConfigAttrib(eglState.display, config, name, &value);
+  return value;
+}
+
+// Lower is closer to the descriptor. Colour channels must be split evenly
+// over the asked colour bits; extra alpha, depth and stencil cost a little.
+long configDistance(EGLConfig config, const PIXELFORMATDESCRIPTOR* descriptor) {
+  int channel = descriptor->cColorBits / 3;
+  long distance = 0;
+  for (EGLint name : {EGL_RED_SIZE, EGL_GREEN_SIZE, EGL_BLUE_SIZE}) {
+    long off = attribute(config, name) - channel;
+    distance += (off < 0 ? -off : off) * 1000;
+  }
+  long depthShort = descriptor->cDepthBits - attribute(config, EGL_DEPTH_SIZE);
+  distance += depthShort > 0 ? depthShort * 1000 : -depthShort;
+  distance += attribute(config, EGL_ALPHA_SIZE) * 10 + attribute(config, EGL_STENCIL_SIZE);
+  return distance;
+}
+
+int choosePixelFormat(PlatformWindow*, const PIXELFORMATDESCRIPTOR* descriptor) {
+  if (!openDisplay()) return 0;
+  int best = 0;
+  long bestDistance = 0;
+  for (EGLint i = 0; i < eglState.configCount; ++i) {
+    long distance = configDistance(eglState.configs[i], descriptor);
+    if (best == 0 || distance < bestDistance) {
+      best = i + 1;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+bool setPixelFormat(PlatformWindow* window, int format) {
+  if (!openDisplay() || format < 1 || format > eglState.configCount) return false;
+  EglSurfaceState* state = static_cast<EglSurfaceState*>(std::malloc(sizeof(EglSurfaceState)));
+  if (!state) return false;
+  state->config = eglState.configs[format - 1];
+  const EGLint size[] = {EGL_WIDTH, window->width, EGL_HEIGHT, window->height, EGL_NONE};
+  state->surface = eglCreatePbufferSurface(eglState.display, state->config, size);
+  if (state->surface == EGL_NO_SURFACE) {
+    eglState.error = "EGL: the pbuffer could not be created";
+    std::free(state);
+    return false;
+  }
+  window->surface = state;
+  return true;
+}
+
+void* createContext(PlatformWindow* window) {
+  EglSurfaceState* state = static_cast<EglSurfaceState*>(window->surface);
+  if (!state || !eglBindAPI(EGL_OPENGL_API)) return nullptr;
+  EGLContext context = eglCreateContext(eglState.display, state->config, EGL_NO_CONTEXT, nullptr);
+  if (context == EGL_NO_CONTEXT) {
+    eglState.error = "EGL: no desktop OpenGL context";
+    return nullptr;
+  }
+  return context;
+}
+
+bool makeCurrent(PlatformWindow* window, void* context) {
+  if (!window || !context)
+    return eglMakeCurrent(eglState.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  EglSurfaceState* state = static_cast<EglSurfaceState*>(window->surface);
+  return eglMakeCurrent(eglState.display, state->surface, state->surface,
+                        static_cast<EGLContext>(context));
+}
+
+void deleteContext(void* context) {
+  eglDestroyContext(eglState.display, static_cast<EGLContext>(context));
+}
+
+// A pbuffer has one colour buffer and EGL leaves it as it is on a swap, so
+// the kept picture survives every presentation.
+bool swapBuffers(PlatformWindow* window) {
+  EglSurfaceState* state = static_cast<EglSurfaceState*>(window->surface);
+  glFlush();
+  return eglSwapBuffers(eglState.display, state->surface);
+}
+
+bool readPixels(PlatformWindow* window, uint8_t* rgba) {
+  if (!window->surface) return false;
+  while (glGetError() != GL_NO_ERROR) {
+  }  // the saver never looks at errors; start from a clean slate
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, window->width, window->height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void destroySurface(PlatformWindow* window) {
+  EglSurfaceState* state = static_cast<EglSurfaceState*>(window->surface);
+  if (!state) return;
+  eglDestroySurface(eglState.display, state->surface);
+  std::free(state);
+  window->surface = nullptr;
+}
+
+const char* lastError() { return eglState.error; }
+
+const SurfaceBackend kHeadless = {
+    "headless EGL", choosePixelFormat, setPixelFormat, createContext, makeCurrent,
+    deleteContext,  swapBuffers,       readPixels,     destroySurface, lastError,
+};
+
+}  // namespace
+
+const SurfaceBackend* headlessBackend() { return &kHeadless; }

@@ -1,0 +1,9 @@
+// Writing a presented frame as an 8-bit RGB PNG.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+/// Writes RGBA pixels given bottom row first (as OpenGL reads them) to an
+/// open file, top row first. False on any libpng failure.
+bool writePng(FILE* file, int width, int height, const uint8_t* rgbaBottomUp);

@@ -1,0 +1,15 @@
+// Puff drawing: each live puff becomes one quad in window pixels, stretched
+// along its motion on screen, widening and fading with age.
+#pragma once
+
+struct SceneState;
+struct Swirl;
+struct PuffStore;
+
+/// Retires puffs that reached their age, fills the client arrays with the
+/// visible ones and draws them with one glDrawArrays call.
+void drawPuffs(const SceneState* scene, const Swirl* swirl, PuffStore* store, float intensity);
+/// max(|a|, |b|) + 5/16 min(|a|, |b|): a square-root-free vector length.
+double approxLength(float a, float b);
+/// The array filling of drawPuffs without the GL calls; returns the count.
+int fillPuffArrays(const SceneState* scene, const Swirl* swirl, PuffStore* store, float intensity);

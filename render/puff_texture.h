@@ -1,0 +1,33 @@
+// The puff texture: a 256 x 256 luminance-alpha atlas of 8 x 8 cells, each a
+// soft speckled blob derived from the one before it, built once per process.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kTileSize = 32;
+constexpr int kAtlasCells = 8;
+constexpr int kAtlasSize = kTileSize * kAtlasCells;
+
+struct PuffTexture {
+  uint8_t tile[kTileSize * kTileSize];       // the tile built last
+  uint8_t atlas[kAtlasSize * kAtlasSize * 2];  // luminance then alpha per texel
+  uint32_t textureName;
+  bool firstTile;
+};
+
+/// The one texture of the process.
+extern PuffTexture puffTexture;
+
+/// Synthesises every cell and uploads the atlas with its mipmaps, left bound.
+/// Needs the saver's rendering context current.
+void buildPuffTexture();
+/// The synthesis alone: fills every cell of the atlas.
+void synthesizePuffAtlas();
+
+/// The radial falloff at tile texel (row, column), in double precision.
+double puffFalloff(int row, int column);
+void generateTile();
+void speckleTile();
+void smoothTile();
+void copyTileToAtlas(int firstRow, int firstColumn);
+void blendWithFirstTile();

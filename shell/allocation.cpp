@@ -1,0 +1,24 @@
+// malloc with a failure seam and a live-block count.
+#include "shell/allocation.h"
+
+#include <cstdlib>
+
+static long allocationsUntilFailure = 0;
+static long liveAllocations = 0;
+
+void* allocateRecord(size_t bytes) {
+  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) return nullptr;
+  void* record = std::malloc(bytes);
+  if (record) ++liveAllocations;
+  return record;
+}
+
+void releaseRecord(void* record) {
+  if (!record) return;
+  --liveAllocations;
+  std::free(record);
+}
+
+void failAllocationAt(long n) { allocationsUntilFailure = n; }
+
+long liveAllocationCount() { return liveAllocations; }

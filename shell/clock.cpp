@@ -1,0 +1,13 @@
+// nowSeconds and elapsedSeconds over the platform's time-of-day clock.
+#include "shell/clock.h"
+
+#include "platform/os.h"
+
+double startTime = 0.0;
+
+double nowSeconds() {
+  WallClockReading reading = readWallClock();
+  return static_cast<double>(reading.seconds) + reading.milliseconds / 1000.0;
+}
+
+double elapsedSeconds() { return nowSeconds() - startTime; }

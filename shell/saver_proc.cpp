@@ -1,0 +1,64 @@
+// ScreenSaverProc and the two configuration hooks the library calls by name.
+#include "shell/saver_proc.h"
+
+#include "shell/allocation.h"
+#include "shell/clock.h"
+#include "shell/drawing_surface.h"
+#include "shell/random.h"
+#include "shell/scene.h"
+
+SceneState* activeScene = nullptr;
+
+static const UINT kFrameTimerId = 1;
+static const UINT kFramePeriodMs = 20;
+
+uint32_t saverSeed(uint32_t seconds, uint32_t milliseconds, uint32_t processId) {
+  return seconds * 999u + milliseconds * 1001u + processId * 1003u;
+}
+
+static void seedFromClock() {
+  WallClockReading reading = readWallClock();
+  seedRand15(saverSeed(reading.seconds, reading.milliseconds,
+                       static_cast<uint32_t>(GetCurrentProcessId())));
+}
+
+static void onCreate(HWND window) {
+  seedFromClock();
+  if (startTime == 0.0) startTime = nowSeconds();
+  if (!activeScene) {
+    activeScene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
+    if (!activeScene) return;  // no surface, no swirls, no timer
+  }
+  createRenderContext(window, activeScene);
+  buildPreset(window, activeScene);
+  SetTimer(window, kFrameTimerId, kFramePeriodMs, nullptr);
+}
+
+static void onDestroy(HWND window) {
+  KillTimer(window, kFrameTimerId);
+  if (!activeScene) return;
+  releaseRenderContext(window, activeScene->deviceContext, activeScene->renderContext);
+  destroyScene();
+}
+
+LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      onCreate(window);
+      return 0;
+    case WM_TIMER:
+      // A tick can only arrive once creation has started the timer, which
+      // it does only with a scene.
+      if (activeScene) drawFrame(activeScene);
+      return 0;
+    case WM_DESTROY:
+      onDestroy(window);
+      return 0;
+    default:
+      return DefScreenSaverProc(window, message, wParam, lParam);
+  }
+}
+
+BOOL WINAPI ScreenSaverConfigureDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+BOOL WINAPI RegisterDialogClasses(HINSTANCE) { return TRUE; }
