@@ -28,6 +28,11 @@ double puffFalloff(int row, int column) {
   return 255 * std::cos(d * kPi / 31);
 }
 
+uint8_t blendedTexel(uint8_t old, float fresh) {
+  double previous = old;
+  return static_cast<uint8_t>(static_cast<float>((previous + fresh + previous) / 3));
+}
+
 void generateTile() {
   if (puffTexture.firstTile) {
     puffTexture.firstTile = false;
@@ -36,9 +41,7 @@ void generateTile() {
   } else {
     for (int r = 0; r < kTileSize; ++r)
       for (int c = 0; c < kTileSize; ++c) {
-        double old = tileAt(r, c);
-        float fresh = static_cast<float>(puffFalloff(r, c));
-        tileAt(r, c) = static_cast<uint8_t>(static_cast<float>((old + fresh + old) / 3));
+        tileAt(r, c) = blendedTexel(tileAt(r, c), static_cast<float>(puffFalloff(r, c)));
       }
   }
   speckleTile();

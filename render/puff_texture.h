@@ -26,6 +26,8 @@ void synthesizePuffAtlas();
 
 /// The radial falloff at tile texel (row, column), in double precision.
 double puffFalloff(int row, int column);
+/// Two thirds of the old texel, one third of the fresh falloff, truncated.
+uint8_t blendedTexel(uint8_t old, float fresh);
 void generateTile();
 void speckleTile();
 void smoothTile();

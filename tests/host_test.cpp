@@ -1,0 +1,185 @@
+// The `wisps` program and preset_frames run as a user runs them: PNG output,
+// reproducibility, bad arguments, and every preset's colours.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string scratchDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    char pattern[] = "/tmp/wisps-host-test-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  return dir;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Result run(const std::string& arguments) {
+  std::string out = scratchDir() + "/out.txt", err = scratchDir() + "/err.txt";
+  std::string command = "cd " + scratchDir() + " && " + arguments + " >" + out + " 2>" + err;
+  int raw = std::system(command.c_str());
+  return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+std::string wisps(const std::string& args) { return std::string(WISPS_BINARY) + " " + args; }
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Image readPng(const std::string& path) {
+  Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGB;
+  image.width = png.width;
+  image.height = png.height;
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr);
+  return image;
+}
+
+struct Colour {
+  double red, green, blue, lit;
+};
+
+Colour meanColour(const Image& image) {
+  Colour c{0, 0, 0, 0};
+  size_t n = image.rgb.size() / 3;
+  for (size_t i = 0; i < image.rgb.size(); i += 3) {
+    c.red += image.rgb[i], c.green += image.rgb[i + 1], c.blue += image.rgb[i + 2];
+    c.lit += std::max({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]}) > 24;
+  }
+  c.red /= n, c.green /= n, c.blue /= n, c.lit /= n;
+  return c;
+}
+
+const char* kFixed = "--size 160x90 --clock 1700000000.250 --pid 4242";
+
+}  // namespace
+
+TEST(WispsHeadless, WritesThePictureAndSaysSo) {
+  Result r = run(wisps(std::string("--headless ") + kFixed + " --frames 100 --png one.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote one.png (160x90): 100 frames, 2.00 s of saver time\n");
+  Image image = readPng(scratchDir() + "/one.png");
+  EXPECT_EQ(image.width, 160);
+  EXPECT_EQ(image.height, 90);
+  Colour c = meanColour(image);
+  EXPECT_GT(c.lit, 0.005);
+  EXPECT_GT(c.blue, c.red);
+}
+
+TEST(WispsHeadless, SameArgumentsGiveByteIdenticalFiles) {
+  std::string args = std::string("--headless ") + kFixed + " --frames 60 --tick 25";
+  ASSERT_EQ(run(wisps(args + " --png a.png")).status, 0);
+  ASSERT_EQ(run(wisps(args + " --png b.png")).status, 0);
+  ASSERT_EQ(run(wisps("--headless --size 160x90 --clock 1700000000.250 --pid 4243 --frames 60 "
+                      "--tick 25 --png c.png")).status, 0);
+  std::string a = slurp(scratchDir() + "/a.png");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, slurp(scratchDir() + "/b.png"));
+  EXPECT_NE(a, slurp(scratchDir() + "/c.png")) << "another process id, another picture";
+}
+
+TEST(WispsHeadless, SequenceWritesEveryFrame) {
+  Result r = run(wisps(std::string("--headless ") + kFixed + " --frames 5 --sequence seq --png s.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int k = 1; k <= 5; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/seq/frame_%05d.png", k);
+    EXPECT_TRUE(exists(scratchDir() + name)) << name;
+  }
+  EXPECT_EQ(slurp(scratchDir() + "/seq/frame_00005.png"), slurp(scratchDir() + "/s.png"));
+  EXPECT_FALSE(exists(scratchDir() + "/seq/frame_00006.png"));
+}
+
+TEST(WispsHeadless, BadArgumentsExit2WithOneLineAndNoFile) {
+  const char* cases[] = {
+      "--headless --size 0x10",       "--headless --size 10",        "--headless --size 99999x10",
+      "--headless --size -5x10",      "--headless --frames 0",       "--headless --frames -3",
+      "--headless --frames 10000001", "--headless --tick 0",         "--headless --tick abc",
+      "--headless --clock 12.3456",   "--headless --clock 99999999999", "--headless --pid x",
+      "--headless --bogus",           "--headless --png",            "--frobnicate",
+      "--headless --png /nonexistent-dir/x.png", "--headless --sequence /proc/forbidden",
+  };
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    bool namesItsOwnFile = std::string(args).find("--png") != std::string::npos;
+    Result r = run(wisps(args) + (namesItsOwnFile ? "" : " --png bad.png"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_EQ(r.err.rfind("wisps: ", 0), 0u);
+  }
+  EXPECT_FALSE(exists(scratchDir() + "/bad.png"));
+  EXPECT_EQ(run("ls " + scratchDir() + " | grep -c partial").out, "0\n");
+}
+
+TEST(WispsCommandLine, HelpVersionAndConfigure) {
+  Result help = run(wisps("--help"));
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--headless", "--size", "--frames", "--tick", "--clock", "--pid",
+                             "--png", "--sequence"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(run(wisps("--version")).status, 0);
+  Result configure = run(wisps("/c"));
+  EXPECT_EQ(configure.status, 0);
+  EXPECT_EQ(configure.out, "Wisps has no settings to configure.\n");
+}
+
+TEST(PresetFrames, EveryPresetShowsTheColoursOfItsMode) {
+  struct Case {
+    const char* preset;
+    bool (*looksRight)(const Colour&);
+  };
+  const Case cases[] = {
+      {"water", [](const Colour& c) { return c.blue > 1.2 * c.red && c.blue > c.green; }},
+      {"fire", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
+      {"psychedelic", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
+      {"rgb", [](const Colour& c) { return c.red > 0.1 && c.green > 0.1 && c.blue > 0.1; }},
+      {"binary", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
+      {"classic", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
+      {"insane", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
+      {"random", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    std::string png = std::string(c.preset) + ".png";
+    Result r = run(std::string(PRESET_FRAMES_BINARY) + " " + c.preset + " " + kFixed +
+                   " --frames 200 --png " + png);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Colour colour = meanColour(readPng(scratchDir() + "/" + png));
+    EXPECT_TRUE(c.looksRight(colour)) << colour.red << " " << colour.green << " " << colour.blue;
+  }
+}

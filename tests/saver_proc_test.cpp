@@ -1,0 +1,116 @@
+// The window procedure: seeding, the clock origin, the life of the scene and
+// its drawing surface, and the failure paths.
+#include "shell/saver_proc.h"
+
+#include "platform/posix/host_clock.h"
+#include "platform/posix/saver_window.h"
+#include "shell/allocation.h"
+#include "shell/clock.h"
+#include "shell/random.h"
+#include "shell/scene.h"
+#include "sim/swirl.h"
+#include "test_surface.h"
+
+#include <gtest/gtest.h>
+
+TEST(SaverSeed, WrapsIn32BitsAndCountsTheProcessId) {
+  uint32_t seconds = 1700000000u;
+  uint64_t exact = 1700000000ull * 999 + 123ull * 1001 + 42ull * 1003;
+  EXPECT_GT(exact, 0xffffffffull);  // the product overflows for any current date
+  EXPECT_EQ(saverSeed(seconds, 123, 42), static_cast<uint32_t>(exact));
+  // Same millisecond, different processes: different seeds.
+  EXPECT_NE(saverSeed(seconds, 123, 42), saverSeed(seconds, 123, 43));
+  EXPECT_EQ(saverSeed(seconds, 123, 43) - saverSeed(seconds, 123, 42), 1003u);
+}
+
+TEST(ScreenSaverProc, CreationSeedsFromClockAndProcessId) {
+  resetProcessState();
+  // With a failing scene allocation creation stops right after seeding.
+  failAllocationAt(1);
+  setVirtualClock(1700000000123ull);
+  setProcessIdOverride(77);
+  HWND window = createSaverWindow(headlessBackend(), 32, 32);
+  failAllocationAt(0);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(rand15State(), saverSeed(1700000000u, 123, 77));
+  EXPECT_EQ(activeScene, nullptr);
+  EXPECT_FALSE(deliverTick(window)) << "no scene means no timer";
+  destroySaverWindow(window);
+  EXPECT_EQ(liveAllocationCount(), 0);
+}
+
+TEST(ScreenSaverProc, StartTimeIsKeptByALaterCreation) {
+  resetProcessState();
+  {
+    SaverRun first(32, 32, 1700000000000ull);
+    EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
+    first.tick();
+  }
+  EXPECT_EQ(activeScene, nullptr);
+  SaverRun second(32, 32, 1700000005500ull);
+  EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
+  EXPECT_DOUBLE_EQ(elapsedSeconds(), 5.5);
+}
+
+TEST(ScreenSaverProc, RunsTicksAndTearsDownWithNothingLeft) {
+  resetProcessState();
+  {
+    SaverRun run(64, 48);
+    ASSERT_NE(activeScene, nullptr);
+    EXPECT_NE(activeScene->renderContext, nullptr);
+    EXPECT_EQ(activeScene->width, 64.0f);
+    EXPECT_EQ(activeScene->height, 48.0f);
+    for (int i = 0; i < 5; ++i) run.tick();
+    EXPECT_EQ(activeScene->swirls->frameCount, 5);
+  }
+  EXPECT_EQ(activeScene, nullptr);
+  EXPECT_EQ(liveAllocationCount(), 0);
+}
+
+// A backend on which no pixel format and no context can be had.
+static int noFormat(PlatformWindow*, const PIXELFORMATDESCRIPTOR*) { return 0; }
+static bool noSet(PlatformWindow*, int) { return false; }
+static void* noContext(PlatformWindow*) { return nullptr; }
+static bool noCurrent(PlatformWindow*, void*) { return false; }
+static void noDelete(void*) {}
+static bool noSwap(PlatformWindow*) { return false; }
+static bool noRead(PlatformWindow*, uint8_t*) { return false; }
+static void noDestroy(PlatformWindow*) {}
+static const char* noError() { return "test backend"; }
+static const SurfaceBackend kNoContextBackend = {"none",    noFormat, noSet,  noContext, noCurrent,
+                                                 noDelete,  noSwap,   noRead, noDestroy, noError};
+
+TEST(ScreenSaverProc, WithoutARenderingContextTicksDrawNothingAndTeardownIsClean) {
+  resetProcessState();
+  setVirtualClock(1700000000000ull);
+  HWND window = createSaverWindow(&kNoContextBackend, 32, 32);
+  ASSERT_NE(activeScene, nullptr);
+  EXPECT_EQ(activeScene->renderContext, nullptr);
+  EXPECT_NE(activeScene->swirls, nullptr) << "the swirls are still built";
+  for (int i = 1; i <= 3; ++i) {
+    setVirtualClock(1700000000000ull + 20 * i);
+    EXPECT_TRUE(deliverTick(window));
+  }
+  EXPECT_EQ(activeScene->swirls->frameCount, 0) << "nothing is stepped";
+  destroySaverWindow(window);
+  EXPECT_EQ(activeScene, nullptr);
+  EXPECT_EQ(liveAllocationCount(), 0);
+}
+
+TEST(ScreenSaverProc, ConfigurationOffersNothing) {
+  EXPECT_EQ(ScreenSaverConfigureDialog(nullptr, WM_CREATE, 0, 0), FALSE);
+  EXPECT_EQ(ScreenSaverConfigureDialog(nullptr, 0x0110 /* WM_INITDIALOG */, 0, 0), FALSE);
+  EXPECT_EQ(RegisterDialogClasses(nullptr), TRUE);
+}
+
+TEST(ScreenSaverProc, OtherMessagesLeaveTheSceneAlone) {
+  resetProcessState();
+  SaverRun run(32, 32);
+  run.tick();
+  SceneState* scene = activeScene;
+  int frames = scene->swirls->frameCount;
+  for (UINT message : {0x000Fu /* paint */, 0x0014u /* erase */, 0x0100u /* key */})
+    EXPECT_EQ(ScreenSaverProc(run.window, message, 0, 0), 0);
+  EXPECT_EQ(activeScene, scene);
+  EXPECT_EQ(scene->swirls->frameCount, frames);
+}

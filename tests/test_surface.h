@@ -1,0 +1,38 @@
+// Test support: a real headless OpenGL context through the saver's own
+// platform names, and a saver window driven on a virtual clock.
+#pragma once
+
+#include "platform/os.h"
+#include "platform/posix/backend.h"
+
+#include <cstdint>
+#include <vector>
+
+/// A plain window with a current headless context, no saver in it.
+struct TestSurface {
+  PlatformWindow window{};
+  HDC deviceContext = nullptr;
+  HGLRC renderContext = nullptr;
+
+  TestSurface(int width, int height);
+  ~TestSurface();
+  /// RGBA, bottom row first.
+  std::vector<uint8_t> readPixels();
+};
+
+/// The saver's whole life on a headless window, ticked on a virtual clock.
+struct SaverRun {
+  HWND window = nullptr;
+  uint64_t clockMs;
+  int width, height;
+
+  SaverRun(int width, int height, uint64_t startMs = 1700000000123ull, uint32_t pid = 4242);
+  ~SaverRun();
+  /// Advances the clock by tickMs and delivers one tick.
+  void tick(int tickMs = 20);
+  void destroy();
+  std::vector<uint8_t> readPixels();
+};
+
+/// Resets the saver's process-wide state to what a new process has.
+void resetProcessState();
