@@ -119,7 +119,9 @@ TEST(PuffAtlas, CellsBordersChannelsAndTheLastBlend) {
     for (int column = 0; column < kAtlasSize; ++column) {
       ASSERT_EQ(luminance(row, column), alpha(row, column));
       int r = row % kTileSize, c = column % kTileSize;
-      if (r == 0 || r == 31 || c == 0 || c == 31) ASSERT_EQ(luminance(row, column), 0);
+      if (r == 0 || r == 31 || c == 0 || c == 31) {
+        ASSERT_EQ(luminance(row, column), 0);
+      }
       lit += luminance(row, column) != 0;
     }
   EXPECT_GT(lit, 64L * 600);
