@@ -26,14 +26,7 @@ Swirl* warmSwirl(int emitters, uint64_t* clockMs) {
   for (int frame = 0; frame < 400; ++frame) {
     *clockMs += 20;
     setVirtualClock(*clockMs);
-    swirl->frameCount += 1;
-    swirl->previousTime = swirl->time;
-    swirl->time = elapsedSeconds() + swirl->timeOffset;
-    swirl->timeStep = swirl->time - swirl->previousTime;
-    swirl->drag = static_cast<float>(std::pow(0.9965, swirl->timeStep * 85.0));
-    updateAttractor(swirl, swirl->attractor);
-    for (int i = 0; i < emitters; ++i) updateEmitter(swirl, swirl->emitters[i]);
-    updatePuffs(swirl, swirl->puffs);
+    moveSwirl(swirl);
   }
   return swirl;
 }

@@ -85,14 +85,18 @@ static void advanceClock(Swirl* swirl) {
   swirl->drag = static_cast<float>(std::pow(0.9965, swirl->timeStep * 85.0));
 }
 
-void stepSwirl(SceneState* scene, Swirl* swirl, double brightnessFactor) {
+void moveSwirl(Swirl* swirl) {
   advanceClock(swirl);
   updateAttractor(swirl, swirl->attractor);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   for (int i = 0; i < swirl->emitterCount; ++i) updateEmitter(swirl, swirl->emitters[i]);
   updatePuffs(swirl, swirl->puffs);
+}
+
+// The motion makes no OpenGL calls, so the puffs' drawing state is set once
+// the swirl has moved: smooth shading, additive blending, the puff texture.
+void stepSwirl(SceneState* scene, Swirl* swirl, double brightnessFactor) {
+  moveSwirl(swirl);
+  glShadeModel(GL_SMOOTH);
   glEnable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);

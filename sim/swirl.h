@@ -32,7 +32,10 @@ struct Swirl {
 /// emitterCount is outside 1..64.
 Swirl* createSwirl(int emitterCount, int colourMode, float puffGrowthRate,
                    float attractorSpeed, double brightness);
-/// Advances the clock and drag, moves attractor, emitters and puffs, draws.
+/// Advances the clock and drag, then moves the attractor, the active
+/// emitters and the puffs; no drawing.
+void moveSwirl(Swirl* swirl);
+/// moveSwirl, then draws the swirl's live puffs.
 void stepSwirl(SceneState* scene, Swirl* swirl, double brightnessFactor);
 /// Frees what the swirl owns, not the record itself.
 void destroySwirl(Swirl* swirl);

@@ -8,7 +8,9 @@
 #include "sim/swirl.h"
 #include "test_surface.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +86,38 @@ TEST(Picture, FrameLeavesBlendingAndTexturingOffAndTheFixedStateOn) {
   EXPECT_EQ(source, GL_SRC_ALPHA);
   EXPECT_EQ(destination, GL_ONE);
   EXPECT_EQ(alphaFunc, GL_GREATER);
+}
+
+TEST(Picture, EveryPresetKeepsEveryPuffAndArrayValueFinite) {
+  for (const char* preset :
+       {"water", "fire", "psychedelic", "rgb", "binary", "classic", "insane", "random"}) {
+    SCOPED_TRACE(preset);
+    resetProcessState();
+    presetName = preset;
+    SaverRun run(96, 54, 1700000000777ull, 9);
+    ASSERT_NE(activeScene, nullptr);
+    // The arrays come uncleared; give them a finite start so that every
+    // entry, drawn this frame or kept from an earlier one, can be checked.
+    for (Swirl* s = activeScene->swirls; s; s = s->next) {
+      std::fill(std::begin(s->puffs->vertices), std::end(s->puffs->vertices), 0.0f);
+      std::fill(std::begin(s->puffs->colours), std::end(s->puffs->colours), 0.0f);
+      std::fill(std::begin(s->puffs->texCoords), std::end(s->puffs->texCoords), 0.0f);
+    }
+    for (int frame = 0; frame < 150; ++frame) {
+      run.tick();
+      for (Swirl* s = activeScene->swirls; s; s = s->next) {
+        const PuffStore* store = s->puffs;
+        for (float v : store->vertices) ASSERT_TRUE(std::isfinite(v));
+        for (float v : store->colours) ASSERT_TRUE(std::isfinite(v));
+        for (float v : store->texCoords) ASSERT_TRUE(std::isfinite(v));
+        for (const PuffBatch& b : store->batches)
+          for (int j = 0; j < kPuffSlots; ++j) {
+            if (b.dead[j] != 0) continue;
+            ASSERT_TRUE(std::isfinite(b.x[j]) && std::isfinite(b.y[j]) && std::isfinite(b.z[j]) &&
+                        std::isfinite(b.velocityX[j]) && std::isfinite(b.red[j]));
+          }
+      }
+    }
+    run.destroy();
+  }
 }

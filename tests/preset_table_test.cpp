@@ -24,14 +24,20 @@ struct Built {
   double brightness;
 };
 
-// Builds the named preset on a real context; the list from its head.
-std::vector<Built> buildNamed(const char* name) {
-  TestSurface surface(64, 48);
-  presetName = name;
+// A scene record on the surface, made the active scene, as creation does.
+SceneState* activeSceneOn(const TestSurface& surface) {
   SceneState* scene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
   scene->deviceContext = surface.deviceContext;
   scene->renderContext = surface.renderContext;
   activeScene = scene;
+  return scene;
+}
+
+// Builds the named preset on a real context; the list from its head.
+std::vector<Built> buildNamed(const char* name) {
+  TestSurface surface(64, 48);
+  presetName = name;
+  SceneState* scene = activeSceneOn(surface);
   buildPreset(&surface.window, scene);
   std::vector<Built> list;
   for (Swirl* s = scene->swirls; s; s = s->next)
@@ -103,10 +109,7 @@ TEST(PresetTable, RandomDrawsItsSelectorBeforeAnySwirl) {
   seedRand15(2024);
   TestSurface surface(32, 32);
   presetName = "random";
-  SceneState* scene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
-  scene->deviceContext = surface.deviceContext;
-  scene->renderContext = surface.renderContext;
-  activeScene = scene;
+  SceneState* scene = activeSceneOn(surface);
   buildPreset(&surface.window, scene);
   Swirl* first = scene->swirls;
   while (first->next) first = first->next;  // the list ends with the first built
@@ -132,10 +135,7 @@ TEST(Scene, AFailedSwirlLeavesASmallerSceneAndNothingLeaked) {
     SCOPED_TRACE(failing);
     TestSurface surface(32, 32);
     presetName = "water";
-    SceneState* scene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
-    scene->deviceContext = surface.deviceContext;
-    scene->renderContext = surface.renderContext;
-    activeScene = scene;
+    SceneState* scene = activeSceneOn(surface);
     failAllocationAt(67 * 4 + failing);  // inside the fifth swirl
     buildPreset(&surface.window, scene);
     failAllocationAt(0);

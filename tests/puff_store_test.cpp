@@ -268,14 +268,7 @@ TEST(PuffMotion, AWaterSwirlStaysSaneForManyFrames) {
   int maxLive = 0;
   for (int frame = 1; frame <= 600; ++frame) {
     setVirtualClock(1000000 + 20 * frame);
-    swirl->frameCount += 1;
-    swirl->previousTime = swirl->time;
-    swirl->time = elapsedSeconds() + swirl->timeOffset;
-    swirl->timeStep = swirl->time - swirl->previousTime;
-    swirl->drag = static_cast<float>(std::pow(0.9965, swirl->timeStep * 85.0));
-    updateAttractor(swirl, swirl->attractor);
-    updateEmitter(swirl, swirl->emitters[0]);
-    updatePuffs(swirl, swirl->puffs);
+    moveSwirl(swirl);
     int live = 0;
     for (const PuffBatch& b : swirl->puffs->batches)
       for (int j = 0; j < kPuffSlots; ++j) {
