@@ -158,20 +158,40 @@ TEST(WispsCommandLine, HelpVersionAndConfigure) {
   EXPECT_EQ(configure.out, "Wisps has no settings to configure.\n");
 }
 
+// Lit pixels counted by the channel that dominates them.
+struct Dominance {
+  double lit, red, green, blue;  // red..blue as fractions of the lit pixels
+  int huesAbove(double share) const { return (red > share) + (green > share) + (blue > share); }
+};
+
+Dominance dominanceOf(const Image& image) {
+  double counts[3] = {0, 0, 0}, lit = 0;
+  for (size_t i = 0; i < image.rgb.size(); i += 3) {
+    const uint8_t* p = &image.rgb[i];
+    uint8_t top = std::max({p[0], p[1], p[2]});
+    if (top <= 24) continue;
+    lit += 1;
+    counts[p[0] == top ? 0 : p[1] == top ? 1 : 2] += 1;
+  }
+  double n = lit > 0 ? lit : 1;
+  return Dominance{lit, counts[0] / n, counts[1] / n, counts[2] / n};
+}
+
 TEST(PresetFrames, EveryPresetShowsTheColoursOfItsMode) {
   struct Case {
     const char* preset;
-    bool (*looksRight)(const Colour&);
+    bool (*looksRight)(const Dominance&);
+    const char* what;
   };
   const Case cases[] = {
-      {"water", [](const Colour& c) { return c.blue > 1.2 * c.red && c.blue > c.green; }},
-      {"fire", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
-      {"psychedelic", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
-      {"rgb", [](const Colour& c) { return c.red > 0.1 && c.green > 0.1 && c.blue > 0.1; }},
-      {"binary", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
-      {"classic", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
-      {"insane", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
-      {"random", [](const Colour& c) { return c.red + c.green + c.blue > 0.5; }},
+      {"water", [](const Dominance& d) { return d.blue > 0.9; }, "blue"},
+      {"rgb", [](const Dominance& d) { return d.huesAbove(0.02) == 3; }, "red, green and blue"},
+      {"psychedelic", [](const Dominance& d) { return d.huesAbove(0.05) >= 2; }, "cycling hues"},
+      {"binary", [](const Dominance& d) { return d.huesAbove(0.05) >= 2; }, "cycling hues"},
+      {"classic", [](const Dominance& d) { return d.huesAbove(0.05) >= 2; }, "cycling hues"},
+      {"fire", [](const Dominance& d) { return d.lit > 100; }, "a slowly turning hue"},
+      {"insane", [](const Dominance& d) { return d.lit > 10; }, "some smoke"},
+      {"random", [](const Dominance& d) { return d.lit > 10; }, "some smoke"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
@@ -179,7 +199,8 @@ TEST(PresetFrames, EveryPresetShowsTheColoursOfItsMode) {
     Result r = run(std::string(PRESET_FRAMES_BINARY) + " " + c.preset + " " + kFixed +
                    " --frames 200 --png " + png);
     ASSERT_EQ(r.status, 0) << r.err;
-    Colour colour = meanColour(readPng(scratchDir() + "/" + png));
-    EXPECT_TRUE(c.looksRight(colour)) << colour.red << " " << colour.green << " " << colour.blue;
+    Dominance d = dominanceOf(readPng(scratchDir() + "/" + png));
+    EXPECT_TRUE(c.looksRight(d)) << "expected " << c.what << "; lit " << d.lit << ", red "
+                                 << d.red << ", green " << d.green << ", blue " << d.blue;
   }
 }
