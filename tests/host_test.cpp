@@ -20,13 +20,21 @@ struct Result {
   std::string out, err;
 };
 
-std::string scratchDir() {
-  static std::string dir;
-  if (dir.empty()) {
+// One scratch directory per test process, removed when the process ends.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
     char pattern[] = "/tmp/wisps-host-test-XXXXXX";
-    dir = mkdtemp(pattern);
+    path = mkdtemp(pattern);
   }
-  return dir;
+  ~ScratchDir() {
+    if (std::system(("rm -rf '" + path + "'").c_str()) != 0) std::perror("rm");
+  }
+};
+
+std::string scratchDir() {
+  static ScratchDir dir;
+  return dir.path;
 }
 
 std::string slurp(const std::string& path) {
