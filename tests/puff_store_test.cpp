@@ -68,6 +68,20 @@ struct PuffStoreTest : ::testing::Test {
       for (int j = 0; j < kPuffSlots; ++j) live += b.dead[j] == 0;
     return live;
   }
+  // Motion only: emission is gated off for this call.
+  void holdEmission() {
+    store->firstUpdate = 0;
+    store->lastEmitTime = static_cast<float>(swirl->time);
+  }
+  // A live puff at (x, 0, 2000) with the given velocity.
+  PuffBatch& livePuff(int index, float x, float vx, float vy, float vz) {
+    PuffBatch& b = store->batches[index / kPuffSlots];
+    int j = index % kPuffSlots;
+    b.dead[j] = 0;
+    b.x[j] = x, b.y[j] = 0, b.z[j] = 2000;
+    b.velocityX[j] = vx, b.velocityY[j] = vy, b.velocityZ[j] = vz;
+    return b;
+  }
   int cursor() const { return store->emitBatch * kPuffSlots + store->emitSlot; }
 };
 
@@ -203,12 +217,8 @@ TEST_F(PuffStoreTest, OwnEmitterIsAnIndexRule) {
   swirl->emitterCount = 64;
   swirl->time = 1.0;
   swirl->frameCount = 1;  // pull scale c = 42.5
-  store->firstUpdate = 0;
-  store->lastEmitTime = static_cast<float>(swirl->time);  // no emission
-  PuffBatch& b = store->batches[25];                    // puff 100 = batch 25, slot 0
-  b.dead[0] = 0;
-  b.x[0] = 0, b.y[0] = 0, b.z[0] = 2000;
-  b.velocityX[0] = b.velocityY[0] = b.velocityZ[0] = 0;
+  holdEmission();
+  PuffBatch& b = livePuff(100, 0, 0, 0, 0);  // batch 25, slot 0
   placeEmitter(36, 1000, 0, 2000);
   placeEmitter(37, -1000, 0, 2000);
   double c = 42.5;
@@ -218,16 +228,9 @@ TEST_F(PuffStoreTest, OwnEmitterIsAnIndexRule) {
 }
 
 TEST_F(PuffStoreTest, RetiredAtASquaredSpeedOf25000000) {
-  store->firstUpdate = 0;
-  store->lastEmitTime = static_cast<float>(swirl->time);
-  PuffBatch& b = store->batches[0];
-  for (int j = 0; j < 2; ++j) {
-    b.dead[j] = 0;
-    b.x[j] = 0, b.y[j] = 0, b.z[j] = 2000;
-    b.velocityY[j] = b.velocityZ[j] = 0;
-  }
-  b.velocityX[0] = 5000.0f;
-  b.velocityX[1] = std::nextafter(5000.0f, 0.0f);
+  holdEmission();
+  PuffBatch& b = livePuff(0, 0, 5000.0f, 0, 0);
+  livePuff(1, 0, std::nextafter(5000.0f, 0.0f), 0, 0);
   updatePuffs(swirl, store);
   EXPECT_EQ(b.dead[0], 1);
   EXPECT_EQ(b.velocityX[0], 5000.0f) << "a retired puff keeps its state";
@@ -235,16 +238,10 @@ TEST_F(PuffStoreTest, RetiredAtASquaredSpeedOf25000000) {
 }
 
 TEST_F(PuffStoreTest, NonFiniteMotionIsRetiredAndABadClockPullsNothing) {
-  store->firstUpdate = 0;
-  store->lastEmitTime = static_cast<float>(swirl->time);
-  PuffBatch& b = store->batches[0];
-  for (int j = 0; j < 3; ++j) {
-    b.dead[j] = 0;
-    b.x[j] = 10, b.y[j] = 0, b.z[j] = 2000;
-    b.velocityX[j] = b.velocityY[j] = b.velocityZ[j] = 1;
-  }
-  b.velocityX[0] = NAN;
-  b.velocityY[1] = INFINITY;
+  holdEmission();
+  PuffBatch& b = livePuff(0, 10, NAN, 1, 1);
+  livePuff(1, 10, 1, INFINITY, 1);
+  livePuff(2, 10, 1, 1, 1);
   placeEmitter(0, 0, 0, 2000);
   swirl->time = 0.0;  // a clock at the swirl's start: r is infinite
   swirl->timeStep = 0.02;
