@@ -9,16 +9,12 @@
 #include "sim/attractor.h"
 #include "sim/emitter.h"
 #include "sim/swirl.h"
+#include "test_surface.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
-
-uint32_t stateAfterDraws(uint32_t state, int draws) {
-  for (int i = 0; i < draws; ++i) state = state * 214013u + 2531011u;
-  return state;
-}
 
 // A swirl whose clock, attractor and emitters the test sets by hand.
 struct PuffStoreTest : ::testing::Test {

@@ -33,14 +33,10 @@ uint32_t seedWithParities(const std::vector<int>& parities) {
 // Draws one speckled texel takes: a brightening and a darkening run, each
 // ending at an even draw or after six odd ones without a seventh draw.
 uint32_t stateAfterSpeckle(uint32_t state, int texels) {
-  auto draw = [&state]() {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7fff);
-  };
   for (int t = 0; t < texels; ++t)
     for (int run = 0; run < 2; ++run)
       for (int step = 0; step < 6; ++step) {
-        if (draw() % 2 == 0) break;
+        if (referenceDraw(state) % 2 == 0) break;
       }
   return state;
 }

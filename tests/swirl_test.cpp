@@ -16,11 +16,6 @@
 
 namespace {
 
-uint32_t stateAfterDraws(uint32_t seed, int draws) {
-  for (int i = 0; i < draws; ++i) seed = seed * 214013u + 2531011u;
-  return seed;
-}
-
 struct SwirlTest : ::testing::Test {
   void SetUp() override {
     startTime = 1000.0;

@@ -68,6 +68,16 @@ std::vector<uint8_t> SaverRun::readPixels() {
   return pixels;
 }
 
+int referenceDraw(uint32_t& state) {
+  state = state * 214013u + 2531011u;
+  return static_cast<int>((state >> 16) & 0x7fff);
+}
+
+uint32_t stateAfterDraws(uint32_t state, int draws) {
+  for (int i = 0; i < draws; ++i) referenceDraw(state);
+  return state;
+}
+
 void resetProcessState() {
   startTime = 0.0;
   activeScene = nullptr;

@@ -34,5 +34,11 @@ struct SaverRun {
   std::vector<uint8_t> readPixels();
 };
 
+/// An independent model of the generator for counting draws: one step of
+/// the state, returning its 15-bit value.
+int referenceDraw(uint32_t& state);
+/// The generator's state after the given number of draws from `state`.
+uint32_t stateAfterDraws(uint32_t state, int draws);
+
 /// Resets the saver's process-wide state to what a new process has.
 void resetProcessState();
