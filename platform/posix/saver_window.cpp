@@ -10,10 +10,15 @@ static HWND saverWindow = nullptr;
 LRESULT WINAPI DefScreenSaverProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 HWND createSaverWindow(const SurfaceBackend* backend, int width, int height) {
+  return createSaverWindowOn(backend, nullptr, width, height);
+}
+
+HWND createSaverWindowOn(const SurfaceBackend* backend, void* surface, int width, int height) {
   if (saverWindow || width <= 0 || height <= 0) return nullptr;
   HWND window = static_cast<HWND>(std::calloc(1, sizeof(PlatformWindow)));
   if (!window) return nullptr;
   window->backend = backend;
+  window->surface = surface;
   window->width = width;
   window->height = height;
   window->deviceContext.window = window;

@@ -12,6 +12,9 @@ struct SurfaceBackend;
 /// Creates the saver window on a backend and forwards WM_CREATE; null when a
 /// saver window already exists or the window cannot be had.
 HWND createSaverWindow(const SurfaceBackend* backend, int width, int height);
+/// The same, over a surface the host already has (a desktop window, say);
+/// the backend reads it from the window's `surface`.
+HWND createSaverWindowOn(const SurfaceBackend* backend, void* surface, int width, int height);
 /// Forwards one timer tick, if the saver's timer is running.
 bool deliverTick(HWND window);
 /// Whether the saver has a rendering context on its window.

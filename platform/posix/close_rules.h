@@ -1,0 +1,30 @@
+// When input ends the saver, by how it is hosted. Full screen follows the
+// screen saver rules (any key or button, a real mouse move, losing focus);
+// an ordinary window closes only when asked; a preview or a window someone
+// else owns never closes on input.
+#pragma once
+
+enum class SaverMode { Window, FullScreen, Preview, ForeignWindow };
+
+enum class InputKind { KeyDown, ButtonDown, PointerMoved, FocusGained, FocusLost, CloseRequest };
+
+struct InputEvent {
+  InputKind kind;
+  int x;             // pointer position on the screen, for motion
+  int y;
+  bool closingKey;   // Escape or q, for a key press
+};
+
+struct CloseWatch {
+  SaverMode mode;
+  int startX;  // pointer position recorded when the saver window was made
+  int startY;
+  bool focused;
+};
+
+/// The largest pointer move (|dx| + |dy|, in pixels) that does not close.
+const int kMotionAllowance = 4;
+
+CloseWatch watchInput(SaverMode mode, int pointerX, int pointerY);
+/// Whether this input closes the saver; notes focus as it comes.
+bool inputCloses(CloseWatch* watch, const InputEvent& event);

@@ -1,0 +1,145 @@
+// parseCommandLine: Windows screen saver switches (-s, /p ID, -c), the
+// xscreensaver ones (-root, -window-id ID) and the host's own.
+#include "platform/posix/command_line.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string lowered(const char* text) {
+  std::string out = text;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isSwitch(const std::string& arg, const char* letter) {
+  return arg == std::string("-") + letter || arg == std::string("/") + letter;
+}
+
+bool takeWindowId(int argc, char** argv, int* next, const std::string& option, unsigned long* id,
+                  std::string* error) {
+  if (*next >= argc) {
+    *error = "missing window id after " + option;
+    return false;
+  }
+  const char* text = argv[(*next)++];
+  if (!parseWindowId(text, id)) {
+    *error = std::string("not a window id: '") + text + "' (decimal or 0x hexadecimal)";
+    return false;
+  }
+  return true;
+}
+
+// -root and -window-id in any order, as xscreensaver and its settings
+// preview pass them; the named window wins over the root.
+bool parseXscreensaverSwitches(int argc, char** argv, CommandLine* command, std::string* error) {
+  bool root = false, named = false;
+  for (int next = 1; next < argc;) {
+    std::string arg = argv[next++];
+    std::string value;
+    if (arg == "-root" || arg == "--root") {
+      root = true;
+    } else if (arg == "-window-id" || arg == "--window-id") {
+      if (!takeWindowId(argc, argv, &next, arg, &command->windowId, error)) return false;
+      named = true;
+    } else if (arg.rfind("--window-id=", 0) == 0) {
+      if (!parseWindowId(arg.c_str() + 12, &command->windowId)) {
+        *error = "not a window id: '" + arg.substr(12) + "' (decimal or 0x hexadecimal)";
+        return false;
+      }
+      named = true;
+    } else {
+      *error = "unknown option '" + arg + "' (see --help)";
+      return false;
+    }
+  }
+  command->kind = CommandKind::Desktop;
+  command->mode = SaverMode::ForeignWindow;
+  command->xscreensaverWindow = root && !named;
+  return true;
+}
+
+bool isXscreensaverSwitch(const std::string& arg) {
+  return arg == "-root" || arg == "--root" || arg == "-window-id" || arg == "--window-id" ||
+         arg.rfind("--window-id=", 0) == 0;
+}
+
+bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
+  if (next >= argc) return true;
+  *error = std::string("unexpected argument '") + argv[next] + "' (see --help)";
+  return false;
+}
+
+}  // namespace
+
+bool parseWindowId(const char* text, unsigned long* id) {
+  if (!text || !*text || *text == '-' || *text == '+' || std::isspace(static_cast<unsigned char>(*text)))
+    return false;
+  int base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text += 2;
+    if (!std::isxdigit(static_cast<unsigned char>(*text))) return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long parsed = std::strtoull(text, &end, base);
+  if (errno != 0 || *end != '\0' || end == text || parsed == 0 || parsed > 0xffffffffull)
+    return false;
+  *id = static_cast<unsigned long>(parsed);
+  return true;
+}
+
+bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
+  *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0, false, HeadlessOptions{}};
+  if (argc < 2) return true;
+  std::string first = argv[1];
+  std::string folded = lowered(argv[1]);
+  if (first == "--help" || first == "-h") {
+    command->kind = CommandKind::Help;
+    return noMoreArguments(argc, argv, 2, error);
+  }
+  if (first == "--version") {
+    command->kind = CommandKind::Version;
+    return noMoreArguments(argc, argv, 2, error);
+  }
+  if (first == "--headless") {
+    command->kind = CommandKind::Headless;
+    return parseHeadlessOptions(argc, argv, 2, &command->headless, error);
+  }
+  if (isSwitch(folded, "c")) {
+    command->kind = CommandKind::Configure;
+    return noMoreArguments(argc, argv, 2, error);
+  }
+  if (isSwitch(folded, "s")) {
+    command->mode = SaverMode::FullScreen;
+    return noMoreArguments(argc, argv, 2, error);
+  }
+  if (isSwitch(folded, "p")) {
+    int next = 2;
+    command->mode = SaverMode::Preview;
+    return takeWindowId(argc, argv, &next, first, &command->windowId, error) &&
+           noMoreArguments(argc, argv, next, error);
+  }
+  if (isXscreensaverSwitch(first)) return parseXscreensaverSwitches(argc, argv, command, error);
+  *error = "unknown option '" + first + "' (see --help)";
+  return false;
+}
+
+const char* commandUsage() {
+  return "usage: wisps [-s | -p ID | -root | -window-id ID | -c | --headless [options]]\n"
+         "Wisps draws swirls of glowing smoke.\n\n"
+         "  (no option)            the saver in a window; Escape or q closes it\n"
+         "  -s, /s                 full screen over every monitor; input closes it\n"
+         "  -p ID, /p ID           preview inside X window ID (decimal or 0x hex)\n"
+         "  -window-id ID          draw into X window ID\n"
+         "  -root                  draw where xscreensaver asks: XSCREENSAVER_WINDOW,\n"
+         "                         else the virtual root, else the root window\n"
+         "  -c, /c                 configure: there is nothing to configure\n"
+         "  --help                 this text\n"
+         "  --version              the version\n";
+}

@@ -1,0 +1,27 @@
+// The `wisps` command line: which way of hosting the saver it asks for.
+#pragma once
+
+#include "platform/posix/close_rules.h"
+#include "platform/posix/headless_options.h"
+
+#include <string>
+
+enum class CommandKind { Help, Version, Configure, Headless, Desktop };
+
+struct CommandLine {
+  CommandKind kind;
+  SaverMode mode;            // for Desktop
+  unsigned long windowId;    // for Preview and a foreign window; 0 for xscreensaver's
+  bool xscreensaverWindow;   // -root without -window-id: find the window at run time
+  HeadlessOptions headless;  // for Headless
+};
+
+/// Reads the command line; false with one line of reason when it is wrong.
+bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error);
+
+/// Reads a window id written in decimal or 0x hexadecimal (as xwininfo
+/// prints it); 0 and anything past 32 bits are not ids.
+bool parseWindowId(const char* text, unsigned long* id);
+
+/// The usage text.
+const char* commandUsage();

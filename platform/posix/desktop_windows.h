@@ -1,0 +1,39 @@
+// The X windows the saver is hosted in: an ordinary window, a full-screen
+// cover over the whole root, a preview child, or a window someone else made.
+#pragma once
+
+#include "platform/posix/command_line.h"
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+struct DesktopWindow {
+  Display* display;
+  SaverMode mode;
+  Window window;      // the one drawn into
+  bool ours;          // made here, so destroyed here
+  Colormap colormap;  // made for our window's visual, or 0
+  Cursor blankCursor; // full screen hides the pointer, or 0
+  VisualID visual;
+  int width;          // client area at creation
+  int height;
+  Atom closeRequest;  // WM_DELETE_WINDOW
+};
+
+/// Why a window could not be had: a bad window id the user gave, or a
+/// display that cannot draw the saver.
+enum class WindowFailure { BadWindowId, NoVisual };
+
+/// Makes (or looks up) the window the command line asks for, maps it and
+/// waits until it is shown. False with a reason otherwise.
+bool openDesktopWindow(Display* display, const CommandLine& command, DesktopWindow* out,
+                       WindowFailure* failure, std::string* why);
+/// Full screen takes the keyboard and pointer, retrying briefly while
+/// another client holds them. False when it could not.
+bool takeInput(const DesktopWindow& window);
+/// Where the pointer is on the screen now.
+void pointerPosition(const DesktopWindow& window, int* x, int* y);
+/// Gives back the grabs and destroys what was made here; `gone` when the
+/// window was destroyed under us.
+void closeDesktopWindow(DesktopWindow* window, bool gone);

@@ -1,0 +1,65 @@
+// The close rules of each way of hosting the saver.
+#include "platform/posix/close_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+InputEvent key(bool closingKey) { return InputEvent{InputKind::KeyDown, 0, 0, closingKey}; }
+InputEvent moveTo(int x, int y) { return InputEvent{InputKind::PointerMoved, x, y, false}; }
+InputEvent of(InputKind kind) { return InputEvent{kind, 0, 0, false}; }
+
+TEST(CloseRules, FullScreenClosesOnAnyKeyButtonOrClose) {
+  for (InputEvent event : {key(false), key(true), of(InputKind::ButtonDown), of(InputKind::CloseRequest)}) {
+    CloseWatch watch = watchInput(SaverMode::FullScreen, 10, 10);
+    EXPECT_TRUE(inputCloses(&watch, event)) << static_cast<int>(event.kind);
+  }
+}
+
+TEST(CloseRules, FullScreenClosesOnlyOnMotionOfMoreThanFourPixels) {
+  const struct {
+    int x, y;
+    bool closes;
+  } moves[] = {
+      {100, 100, false}, {104, 100, false}, {100, 96, false}, {102, 102, false}, {98, 102, false},
+      {105, 100, true},  {100, 95, true},   {103, 102, true}, {97, 98, true},
+  };
+  for (const auto& move : moves) {
+    CloseWatch watch = watchInput(SaverMode::FullScreen, 100, 100);
+    EXPECT_EQ(inputCloses(&watch, moveTo(move.x, move.y)), move.closes) << move.x << "," << move.y;
+  }
+  // Distance is from where the pointer was at creation, not from the last move.
+  CloseWatch watch = watchInput(SaverMode::FullScreen, 100, 100);
+  EXPECT_FALSE(inputCloses(&watch, moveTo(102, 100)));
+  EXPECT_FALSE(inputCloses(&watch, moveTo(104, 100)));
+  EXPECT_TRUE(inputCloses(&watch, moveTo(104, 101)));
+}
+
+TEST(CloseRules, FullScreenClosesOnLosingFocusItHad) {
+  CloseWatch watch = watchInput(SaverMode::FullScreen, 0, 0);
+  EXPECT_FALSE(inputCloses(&watch, of(InputKind::FocusLost)));  // never had it
+  EXPECT_FALSE(inputCloses(&watch, of(InputKind::FocusGained)));
+  EXPECT_TRUE(inputCloses(&watch, of(InputKind::FocusLost)));
+}
+
+TEST(CloseRules, WindowClosesOnlyWhenAsked) {
+  CloseWatch watch = watchInput(SaverMode::Window, 0, 0);
+  EXPECT_FALSE(inputCloses(&watch, key(false)));
+  EXPECT_FALSE(inputCloses(&watch, of(InputKind::ButtonDown)));
+  EXPECT_FALSE(inputCloses(&watch, moveTo(500, 500)));
+  EXPECT_FALSE(inputCloses(&watch, of(InputKind::FocusGained)));
+  EXPECT_FALSE(inputCloses(&watch, of(InputKind::FocusLost)));
+  EXPECT_TRUE(inputCloses(&watch, key(true)));
+  EXPECT_TRUE(inputCloses(&watch, of(InputKind::CloseRequest)));
+}
+
+TEST(CloseRules, PreviewAndForeignWindowsIgnoreInput) {
+  for (SaverMode mode : {SaverMode::Preview, SaverMode::ForeignWindow}) {
+    CloseWatch watch = watchInput(mode, 0, 0);
+    for (InputEvent event : {key(true), of(InputKind::ButtonDown), moveTo(900, 900),
+                             of(InputKind::FocusGained), of(InputKind::FocusLost), of(InputKind::CloseRequest)})
+      EXPECT_FALSE(inputCloses(&watch, event)) << static_cast<int>(mode);
+  }
+}
+
+}  // namespace

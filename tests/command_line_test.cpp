@@ -1,0 +1,110 @@
+// The command line: every way of hosting the saver, and what is refused.
+#include "platform/posix/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  bool ok;
+  CommandLine command;
+  std::string error;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "wisps");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  Parsed parsed{false, {}, {}};
+  parsed.ok = parseCommandLine(static_cast<int>(argv.size()), argv.data(), &parsed.command,
+                               &parsed.error);
+  return parsed;
+}
+
+struct Accepted {
+  std::vector<std::string> args;
+  CommandKind kind;
+  SaverMode mode;
+  unsigned long windowId;
+  bool xscreensaverWindow;
+};
+
+TEST(CommandLine, EachWayOfHostingIsRecognised) {
+  const Accepted cases[] = {
+      {{}, CommandKind::Desktop, SaverMode::Window, 0, false},
+      {{"-s"}, CommandKind::Desktop, SaverMode::FullScreen, 0, false},
+      {{"/s"}, CommandKind::Desktop, SaverMode::FullScreen, 0, false},
+      {{"/S"}, CommandKind::Desktop, SaverMode::FullScreen, 0, false},
+      {{"-p", "123"}, CommandKind::Desktop, SaverMode::Preview, 123, false},
+      {{"/p", "0x2a0003"}, CommandKind::Desktop, SaverMode::Preview, 0x2a0003, false},
+      {{"-window-id", "0X1F"}, CommandKind::Desktop, SaverMode::ForeignWindow, 0x1f, false},
+      {{"--window-id", "77"}, CommandKind::Desktop, SaverMode::ForeignWindow, 77, false},
+      {{"--window-id=0x10"}, CommandKind::Desktop, SaverMode::ForeignWindow, 16, false},
+      {{"-root"}, CommandKind::Desktop, SaverMode::ForeignWindow, 0, true},
+      {{"--root"}, CommandKind::Desktop, SaverMode::ForeignWindow, 0, true},
+      // xscreensaver's settings preview passes both; the named window wins.
+      {{"--root", "-window-id", "0x400007"}, CommandKind::Desktop, SaverMode::ForeignWindow,
+       0x400007, false},
+      {{"-window-id", "9", "-root"}, CommandKind::Desktop, SaverMode::ForeignWindow, 9, false},
+      {{"-c"}, CommandKind::Configure, SaverMode::Window, 0, false},
+      {{"/C"}, CommandKind::Configure, SaverMode::Window, 0, false},
+      {{"--help"}, CommandKind::Help, SaverMode::Window, 0, false},
+      {{"--version"}, CommandKind::Version, SaverMode::Window, 0, false},
+      {{"--headless", "--frames", "3"}, CommandKind::Headless, SaverMode::Window, 0, false},
+  };
+  for (const Accepted& c : cases) {
+    std::string shown = c.args.empty() ? "(none)" : c.args[0];
+    Parsed parsed = parse(c.args);
+    ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.command.kind, c.kind) << shown;
+    EXPECT_EQ(parsed.command.mode, c.mode) << shown;
+    EXPECT_EQ(parsed.command.windowId, c.windowId) << shown;
+    EXPECT_EQ(parsed.command.xscreensaverWindow, c.xscreensaverWindow) << shown;
+  }
+  EXPECT_EQ(parse({"--headless", "--frames", "3"}).command.headless.frames, 3);
+}
+
+TEST(CommandLine, RefusesWithOneLineNamingTheProblem) {
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {{"-p"}, "missing window id"},
+      {{"/p", "twelve"}, "not a window id"},
+      {{"-p", "0"}, "not a window id"},
+      {{"-p", "-5"}, "not a window id"},
+      {{"-p", "0x"}, "not a window id"},
+      {{"-p", "12abc"}, "not a window id"},
+      {{"-p", "4294967296"}, "not a window id"},
+      {{"-p", "12", "13"}, "unexpected argument '13'"},
+      {{"-window-id"}, "missing window id"},
+      {{"-window-id", "0xZZ"}, "not a window id"},
+      {{"--window-id="}, "not a window id"},
+      {{"-root", "--fps"}, "unknown option '--fps'"},
+      {{"-s", "now"}, "unexpected argument 'now'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--headless", "--size", "0x0"}, "size"},
+  };
+  for (const auto& c : cases) {
+    Parsed parsed = parse(c.args);
+    EXPECT_FALSE(parsed.ok) << c.args[0];
+    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << c.args[0] << ": " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(CommandLine, WindowIdsAreDecimalOrHexWithinThirtyTwoBits) {
+  unsigned long id = 0;
+  EXPECT_TRUE(parseWindowId("4294967295", &id));
+  EXPECT_EQ(id, 4294967295ul);
+  EXPECT_TRUE(parseWindowId("0xffffffff", &id));
+  EXPECT_EQ(id, 0xfffffffful);
+  for (const char* bad : {"", " 12", "+12", "0x100000000", "1e3", "0x-1", "012 "})
+    EXPECT_FALSE(parseWindowId(bad, &id)) << "'" << bad << "'";
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// `wisps` on a real X server (a private Xvfb each): the window, full screen,
+// preview and foreign-window modes, their close rules, signals, and refusals.
+// GoogleTest first: Xlib defines None, Bool and friends as macros.
+#include <gtest/gtest.h>
+
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const int kPictureTimeoutMs = 15000;
+const int kExitTimeoutMs = 5000;
+
+std::string hex(Window window) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(window));
+  return text;
+}
+
+class Desktop : public ::testing::Test {
+ protected:
+  XvfbServer server{320, 240};
+  ChildProcess wisps;
+
+  void SetUp() override { ASSERT_TRUE(server.running()) << "Xvfb did not start"; }
+
+  void start(std::vector<std::string> args, std::vector<std::string> environment = {}) {
+    args.insert(args.begin(), WISPS_BINARY);
+    environment.push_back("DISPLAY=" + server.name);
+    ASSERT_TRUE(wisps.start(args, environment));
+  }
+
+  Window root() const { return DefaultRootWindow(server.display); }
+
+  Window awaitWindow(const std::string& title) {
+    Window found = 0;
+    eventually(kPictureTimeoutMs, [&] {
+      std::vector<Window> windows = windowsNamed(server.display, title);
+      if (!windows.empty()) found = windows[0];
+      return found != 0 || (wisps.waitFor(0) && wisps.exited());
+    });
+    return found;
+  }
+
+  bool showsSmoke(Window window) {
+    return eventually(kPictureTimeoutMs, [&] {
+      return blueDominant(readScreen(server.display, window)) || (wisps.waitFor(0), wisps.exited());
+    }) && !wisps.exited();
+  }
+
+  void expectCleanExit() {
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "wisps did not end";
+    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+  }
+
+  void expectStillRunning(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    EXPECT_FALSE(wisps.waitFor(0)) << "ended with " << wisps.exitCode() << ": " << wisps.errors();
+  }
+
+  void xdotool(const std::string& arguments) {
+    ASSERT_EQ(runWithDisplay(server, "xdotool " + arguments), 0) << "xdotool " << arguments;
+    XSync(server.display, False);
+  }
+};
+
+TEST_F(Desktop, WindowModeShowsBlueSmokeAndEndsOnSigterm) {
+  start({});
+  Window window = awaitWindow("Wisps");
+  ASSERT_NE(window, 0u) << wisps.errors();
+  XWindowAttributes attributes;
+  XGetWindowAttributes(server.display, window, &attributes);
+  EXPECT_EQ(attributes.width, 1280);
+  EXPECT_EQ(attributes.height, 720);
+  EXPECT_TRUE(showsSmoke(root())) << wisps.errors();
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+  EXPECT_FALSE(windowAlive(server.display, window));
+}
+
+TEST_F(Desktop, EveryStopSignalEndsCleanlyWithinAFrame) {
+  for (int number : {SIGINT, SIGHUP}) {
+    ChildProcess finished = std::move(wisps);
+    wisps = ChildProcess();
+    start({"-s"});
+    ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
+    wisps.signal(number);
+    ASSERT_TRUE(wisps.waitFor(1000)) << "signal " << number;
+    EXPECT_EQ(wisps.exitCode(), 0) << "signal " << number << ": " << wisps.errors();
+  }
+}
+
+TEST_F(Desktop, WindowModeClosesOnEscapeQOrTheWindowManagersClose) {
+  for (const char* how : {"Escape", "q", "close"}) {
+    SCOPED_TRACE(how);
+    wisps = ChildProcess();
+    start({});
+    Window window = awaitWindow("Wisps");
+    ASSERT_NE(window, 0u) << wisps.errors();
+    ASSERT_TRUE(showsSmoke(root()));
+    xdotool("mousemove 50 50");
+    xdotool("key a");
+    expectStillRunning(300);
+    if (std::string(how) == "close") {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = XInternAtom(server.display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XInternAtom(server.display, "WM_DELETE_WINDOW", False));
+      XSendEvent(server.display, window, False, NoEventMask, &event);
+      XSync(server.display, False);
+    } else {
+      xdotool(std::string("key ") + how);
+    }
+    expectCleanExit();
+  }
+}
+
+TEST_F(Desktop, FullScreenCoversTheRootWithSmoke) {
+  start({"-s"});
+  Window window = awaitWindow("Screen Saver");
+  ASSERT_NE(window, 0u) << wisps.errors();
+  XWindowAttributes attributes;
+  XGetWindowAttributes(server.display, window, &attributes);
+  EXPECT_EQ(attributes.x, 0);
+  EXPECT_EQ(attributes.y, 0);
+  EXPECT_EQ(attributes.width, 320);
+  EXPECT_EQ(attributes.height, 240);
+  EXPECT_TRUE(attributes.override_redirect);
+  // The smoke fills in over the first seconds.
+  ScreenColours colours;
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
+    colours = readScreen(server.display, root());
+    return blueDominant(colours) && colours.lit > 0.2;
+  })) << "lit " << colours.lit << ", rgb " << colours.red << " " << colours.green << " " << colours.blue;
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
+TEST_F(Desktop, FullScreenKeepsRunningForFourPixelsOfMotionAndClosesAtFive) {
+  xdotool("mousemove 100 100");
+  start({"-s"});
+  ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
+  ASSERT_TRUE(showsSmoke(root()));
+  xdotool("mousemove 102 100");
+  xdotool("mousemove 102 102");
+  expectStillRunning(400);
+  xdotool("mousemove 103 102");
+  expectCleanExit();
+}
+
+TEST_F(Desktop, FullScreenClosesOnAKeyOrAButton) {
+  for (const char* input : {"key space", "click 1"}) {
+    SCOPED_TRACE(input);
+    wisps = ChildProcess();
+    start({"-s"});
+    ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
+    ASSERT_TRUE(showsSmoke(root()));
+    xdotool(input);
+    expectCleanExit();
+  }
+}
+
+TEST_F(Desktop, FullScreenClosesWhenItLosesTheFocus) {
+  Window other = makeTestWindow(server.display, 40, 40);
+  start({"-s"});
+  ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
+  ASSERT_TRUE(showsSmoke(root()));
+  expectStillRunning(200);
+  XSetInputFocus(server.display, other, RevertToParent, CurrentTime);
+  XSync(server.display, False);
+  expectCleanExit();
+}
+
+TEST_F(Desktop, PreviewFillsItsParentAndEndsWithIt) {
+  Window parent = makeTestWindow(server.display, 200, 150);
+  start({"-p", std::to_string(parent)});
+  ASSERT_TRUE(showsSmoke(parent)) << wisps.errors();
+  Window rootReturn, parentReturn, *children = nullptr;
+  unsigned int count = 0;
+  XQueryTree(server.display, parent, &rootReturn, &parentReturn, &children, &count);
+  ASSERT_EQ(count, 1u);
+  XWindowAttributes child;
+  XGetWindowAttributes(server.display, children[0], &child);
+  XFree(children);
+  EXPECT_EQ(child.width, 200);
+  EXPECT_EQ(child.height, 150);
+  xdotool("mousemove 10 10 click 1 key space");
+  expectStillRunning(300);  // input is no reason for a preview to end
+  XDestroyWindow(server.display, parent);
+  XSync(server.display, False);
+  expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
+}
+
+TEST_F(Desktop, DrawsIntoAForeignWindowAndEndsWhenItIsDestroyed) {
+  // -window-id, xscreensaver's variable, and the settings preview's pair.
+  const std::vector<std::vector<std::string>> ways = {
+      {"-window-id", "ID"}, {"-root"}, {"--root", "--window-id", "ID"}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way[0]);
+    Window target = makeTestWindow(server.display, 160, 120);
+    std::vector<std::string> args = way;
+    for (std::string& arg : args)
+      if (arg == "ID") arg = hex(target);
+    wisps = ChildProcess();
+    start(args, {"XSCREENSAVER_WINDOW=" + std::to_string(target)});
+    ASSERT_TRUE(showsSmoke(target)) << wisps.errors();
+    xdotool("key q");
+    expectStillRunning(200);
+    XDestroyWindow(server.display, target);
+    XSync(server.display, False);
+    expectCleanExit();
+    EXPECT_EQ(wisps.errors(), "");
+  }
+}
+
+TEST_F(Desktop, RootWithoutXscreensaverDrawsOnTheRoot) {
+  start({"-root"});
+  EXPECT_TRUE(showsSmoke(root())) << wisps.errors();
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
+TEST_F(Desktop, WindowIdsThatNameNoWindowExitTwoWithAMessage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-p", "12345"}, {"-window-id", "0x7ffff0"}, {"-root"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    wisps = ChildProcess();
+    start(args, {"XSCREENSAVER_WINDOW=0x7ffff1"});
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+    EXPECT_EQ(wisps.exitCode(), 2);
+    EXPECT_NE(wisps.errors().find("no such window"), std::string::npos) << wisps.errors();
+  }
+  wisps = ChildProcess();
+  start({"-root"}, {"XSCREENSAVER_WINDOW=nonsense"});
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 2);
+  EXPECT_NE(wisps.errors().find("XSCREENSAVER_WINDOW"), std::string::npos) << wisps.errors();
+}
+
+TEST(DesktopWithoutDisplay, SaysSoAndSuggestsHeadless) {
+  for (const char* display : {"", ":4097"}) {
+    SCOPED_TRACE(display);
+    ChildProcess wisps;
+    ASSERT_TRUE(wisps.start({WISPS_BINARY, "-s"}, {std::string("DISPLAY=") + display}));
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+    EXPECT_EQ(wisps.exitCode(), 1);
+    std::string errors = wisps.errors();
+    EXPECT_NE(errors.find("--headless"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Test support for the desktop host: a private Xvfb server, child processes
+// with their output kept, xdotool, and screen contents read with XGetImage.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+/// An Xvfb of its own: the display number comes from -displayfd, so tests
+/// never share a server.
+struct XvfbServer {
+  pid_t pid = -1;
+  std::string name;  // ":N"
+  Display* display = nullptr;  // the test's own connection
+
+  explicit XvfbServer(int width = 320, int height = 240);
+  ~XvfbServer();
+  bool running() const { return display != nullptr; }
+};
+
+/// A child process with stdout and stderr in files.
+struct ChildProcess {
+  pid_t pid = -1;
+  int status = -1;  // wait status once it has ended
+  std::string outPath, errPath;
+
+  ~ChildProcess();
+  /// Starts argv[0] with `environment` added to this process's.
+  bool start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+             uid_t runAs = 0);
+  /// Whether it ended within the time; `status` then holds how.
+  bool waitFor(int milliseconds);
+  bool exited() const;
+  int exitCode() const;  // -1000 - signal number when killed by a signal
+  std::string errors() const;
+  void signal(int number);
+};
+
+/// Runs a command (sh -c) with DISPLAY set; its exit code.
+int runWithDisplay(const XvfbServer& server, const std::string& command);
+
+/// Retries `ready` every 50 ms until it holds or the time is up.
+bool eventually(int milliseconds, const std::function<bool()>& ready);
+
+/// The colours of a window's picture on the screen.
+struct ScreenColours {
+  double red = 0, green = 0, blue = 0;  // means over lit pixels
+  double lit = 0;                       // fraction of pixels that are not black
+  int width = 0, height = 0;
+};
+ScreenColours readScreen(Display* display, Window window);
+bool blueDominant(const ScreenColours& colours);
+
+/// Top-level and direct children of the root, with their names.
+std::vector<Window> windowsNamed(Display* display, const std::string& name);
+bool windowAlive(Display* display, Window window);
+/// A plain mapped window for the saver to draw into or preview inside.
+Window makeTestWindow(Display* display, int width, int height);
+/// The wisps binary, copied where any user can run it (for xscreensaver).
+std::string wispsBinary();
