@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -96,7 +97,8 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& environment, uid_t runAs) {
+                         const std::vector<std::string>& environment, uid_t runAs,
+                         gid_t runAsGroup) {
   outPath = scratchFile("out");
   errPath = scratchFile("err");
   if (runAs != 0) {
@@ -111,7 +113,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
     dup2(out, 1);
     dup2(err, 2);
     for (const std::string& setting : environment) putenv(strdup(setting.c_str()));
-    if (runAs != 0 && (setgid(runAs) != 0 || setuid(runAs) != 0)) _exit(126);
+    if (runAs != 0 && (setgroups(0, nullptr) != 0 || setgid(runAsGroup) != 0 || setuid(runAs) != 0))
+      _exit(126);
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

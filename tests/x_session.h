@@ -28,8 +28,9 @@ struct ChildProcess {
 
   ~ChildProcess();
   /// Starts argv[0] with `environment` added to this process's.
+  /// Runs as `runAs` (user and group) when that is not 0.
   bool start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-             uid_t runAs = 0);
+             uid_t runAs = 0, gid_t runAsGroup = 0);
   /// Whether it ended within the time; `status` then holds how.
   bool waitFor(int milliseconds);
   bool exited() const;

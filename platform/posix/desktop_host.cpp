@@ -202,6 +202,6 @@ int runDesktop(const CommandLine& command) {
   } else {
     status = hostSaver(display, &desktop);
   }
-  XCloseDisplay(display);
+  XSync(display, False);  // the connection itself closes with the process
   return status;
 }

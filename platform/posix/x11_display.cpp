@@ -13,6 +13,8 @@
 namespace {
 
 X11ErrorRecord lastError = {false, 0, 0, 0, {}};
+// Held for the process's life (volatile: the store must stay, nothing reads it).
+Display* volatile openedDisplay = nullptr;
 int glxErrorBase = -1;  // GLX's own error codes start here, if GLX is there
 
 int recordError(Display* display, XErrorEvent* event) {
@@ -75,6 +77,7 @@ Display* openX11Display(std::string* why) {
            "'; to render without one, run: wisps --headless";
     return nullptr;
   }
+  openedDisplay = display;
   XSetErrorHandler(recordError);
   XSetIOErrorHandler(connectionLost);
   noteGlxErrorBase(display);
