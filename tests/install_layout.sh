@@ -1,0 +1,28 @@
+#!/bin/bash
+# `cmake --install` puts wisps where users and xscreensaver look for it.
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d /tmp/wisps-install-XXXXXX)"
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "install layout: $*" >&2; exit 1; }
+for binary in bin/wisps libexec/xscreensaver/wisps; do
+  [ -x "$prefix/$binary" ] || fail "$binary missing or not executable"
+  "$prefix/$binary" --version | grep -q '^wisps ' || fail "$binary does not run"
+done
+config="$prefix/share/xscreensaver/config/wisps.xml"
+[ -f "$config" ] || fail "no xscreensaver config"
+python3 - "$config" <<'PY' || fail "xscreensaver config is not what xscreensaver reads"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == "screensaver" and root.get("name") == "wisps", root.attrib
+assert root.get("_label") == "Wisps" and root.get("gl") == "yes"
+assert [c.get("arg") for c in root.findall("command")] == ["--root"]
+assert root.find("_description").text.strip()
+assert not root.findall("number") and not root.findall("boolean") and not root.findall("select")
+PY
+desktop="$prefix/share/applications/wisps.desktop"
+[ -f "$desktop" ] || fail "no .desktop file"
+grep -qx 'Exec=wisps' "$desktop" && grep -qx 'Type=Application' "$desktop" && grep -qx 'Name=Wisps' "$desktop" ||
+  fail ".desktop file does not launch wisps"
+echo "install layout ok"
