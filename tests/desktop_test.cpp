@@ -81,8 +81,14 @@ TEST_F(Desktop, WindowModeShowsBlueSmokeAndEndsOnSigterm) {
   EXPECT_EQ(attributes.width, 1280);
   EXPECT_EQ(attributes.height, 720);
   EXPECT_TRUE(showsSmoke(root())) << wisps.errors();
+  // The picture keeps the size it was made with; a resize breaks nothing.
+  XResizeWindow(server.display, window, 200, 100);
+  XSync(server.display, False);
+  expectStillRunning(300);
+  EXPECT_TRUE(showsSmoke(window));
   wisps.signal(SIGTERM);
   expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
   EXPECT_FALSE(windowAlive(server.display, window));
 }
 
@@ -181,6 +187,23 @@ TEST_F(Desktop, FullScreenClosesWhenItLosesTheFocus) {
   expectCleanExit();
 }
 
+TEST_F(Desktop, FullScreenWaitsBrieflyForGrabsAnotherClientHolds) {
+  Window holder = makeTestWindow(server.display, 20, 20);
+  ASSERT_EQ(XGrabKeyboard(server.display, holder, True, GrabModeAsync, GrabModeAsync, CurrentTime),
+            GrabSuccess);
+  XSync(server.display, False);
+  start({"-s"});
+  ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  XUngrabKeyboard(server.display, CurrentTime);
+  XSync(server.display, False);
+  ASSERT_TRUE(showsSmoke(root()));
+  // Only a saver holding the keyboard hears this key.
+  xdotool("key space");
+  expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
+}
+
 TEST_F(Desktop, PreviewFillsItsParentAndEndsWithIt) {
   Window parent = makeTestWindow(server.display, 200, 150);
   start({"-p", std::to_string(parent)});
@@ -247,6 +270,31 @@ TEST_F(Desktop, WindowIdsThatNameNoWindowExitTwoWithAMessage) {
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
   EXPECT_EQ(wisps.exitCode(), 2);
   EXPECT_NE(wisps.errors().find("XSCREENSAVER_WINDOW"), std::string::npos) << wisps.errors();
+}
+
+TEST_F(Desktop, AnXErrorEndsTheSaverWithAMessage) {
+  // No picture can be drawn into an input-only window: GLX refuses it.
+  Window inputOnly = XCreateWindow(server.display, root(), 0, 0, 50, 50, 0, 0, InputOnly,
+                                   CopyFromParent, 0, nullptr);
+  XMapWindow(server.display, inputOnly);
+  XSync(server.display, False);
+  start({"-window-id", hex(inputOnly)});
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 1);
+  EXPECT_NE(wisps.errors().find("wisps: "), std::string::npos) << wisps.errors();
+}
+
+TEST_F(Desktop, ALostDisplayEndsTheSaverWithAMessage) {
+  start({});
+  ASSERT_NE(awaitWindow("Wisps"), 0u) << wisps.errors();
+  ASSERT_TRUE(showsSmoke(root()));
+  XCloseDisplay(server.display);
+  server.display = nullptr;
+  kill(server.pid, SIGKILL);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 1) << wisps.errors();
+  EXPECT_NE(wisps.errors().find("lost the connection to the X display"), std::string::npos)
+      << wisps.errors();
 }
 
 TEST(DesktopWithoutDisplay, SaysSoAndSuggestsHeadless) {
