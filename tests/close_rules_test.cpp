@@ -1,5 +1,5 @@
 // The close rules of each way of hosting the saver.
-#include "platform/posix/close_rules.h"
+#include "platform/close_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +60,33 @@ TEST(CloseRules, PreviewAndForeignWindowsIgnoreInput) {
                              of(InputKind::FocusGained), of(InputKind::FocusLost), of(InputKind::CloseRequest)})
       EXPECT_FALSE(inputCloses(&watch, event)) << static_cast<int>(mode);
   }
+}
+
+TEST(CloseRules, PowerBroadcastsCloseExceptFailedResumesAndUnchangedPower) {
+  const struct {
+    unsigned event;
+    long flags;
+    int acBefore, acNow;
+    bool closes;
+  } cases[] = {
+      {kPowerResumeCritical, 0, 1, 1, true},
+      {kPowerResumeCritical, kPowerResumeFromFailure, 1, 1, true},
+      {kPowerResumeSuspend, 0, 1, 1, true},
+      {kPowerResumeSuspend, kPowerResumeFromFailure, 1, 1, false},
+      {kPowerResumeStandby, kPowerResumeFromFailure, 1, 1, false},
+      {kPowerResumeAutomatic, 0, 1, 1, true},
+      {kPowerResumeAutomatic, kPowerResumeFromFailure, 0, 0, false},
+      {kPowerStatusChange, 0, 1, 1, false},
+      {kPowerStatusChange, 0, 1, 0, true},
+      {kPowerStatusChange, 0, 255, 1, true},
+      {0x0, 0, 1, 1, true},  // query suspend
+      {0x4, 0, 1, 1, true},  // suspend
+      {0x9, 0, 1, 1, true},  // battery low
+      {0xB, 0, 1, 1, true},  // OEM event
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(powerBroadcastCloses(c.event, c.flags, c.acBefore, c.acNow), c.closes)
+        << "event " << c.event << " flags " << c.flags;
 }
 
 }  // namespace

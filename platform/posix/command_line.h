@@ -1,7 +1,7 @@
 // The `wisps` command line: which way of hosting the saver it asks for.
 #pragma once
 
-#include "platform/posix/close_rules.h"
+#include "platform/close_rules.h"
 #include "platform/posix/headless_options.h"
 
 #include <string>

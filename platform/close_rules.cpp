@@ -1,5 +1,5 @@
 // inputCloses: the close rules of each way of hosting the saver.
-#include "platform/posix/close_rules.h"
+#include "platform/close_rules.h"
 
 #include <cstdlib>
 
@@ -49,4 +49,19 @@ bool inputCloses(CloseWatch* watch, const InputEvent& event) {
       return false;
   }
   return false;
+}
+
+bool powerBroadcastCloses(unsigned event, long flags, int acLineBefore, int acLineNow) {
+  switch (event) {
+    case kPowerResumeCritical:
+      return true;
+    case kPowerResumeSuspend:
+    case kPowerResumeStandby:
+    case kPowerResumeAutomatic:
+      return (flags & kPowerResumeFromFailure) == 0;
+    case kPowerStatusChange:
+      return acLineBefore != acLineNow;
+    default:
+      return true;
+  }
 }

@@ -28,3 +28,17 @@ const int kMotionAllowance = 4;
 CloseWatch watchInput(SaverMode mode, int pointerX, int pointerY);
 /// Whether this input closes the saver; notes focus as it comes.
 bool inputCloses(CloseWatch* watch, const InputEvent& event);
+
+// Windows power broadcasts (the event in wParam, its flags in lParam).
+const unsigned kPowerResumeCritical = 0x6;
+const unsigned kPowerResumeSuspend = 0x7;
+const unsigned kPowerResumeStandby = 0x8;
+const unsigned kPowerStatusChange = 0xA;
+const unsigned kPowerResumeAutomatic = 0x12;
+const long kPowerResumeFromFailure = 0x1;
+
+/// Whether a power broadcast ends a full-screen saver: a critical resume
+/// does, and so does every other broadcast except a resume flagged as
+/// recovering from a failure and a status change that leaves the AC line
+/// status as it was.
+bool powerBroadcastCloses(unsigned event, long flags, int acLineBefore, int acLineNow);

@@ -1,0 +1,211 @@
+// wisps.scr for real under Wine (32-bit prefix) on private Xvfb servers: the
+// switches, full screen and its close rules, the preview, the resources, and
+// what the PE file imports.
+#include <gtest/gtest.h>
+
+#include "x_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const int kPictureTimeoutMs = 30000;
+const int kExitTimeoutMs = 15000;
+
+std::string windowsPath(const std::string& path) {
+  std::string out = "Z:" + path;
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+class Wine : public ::testing::Test {
+ protected:
+  XvfbServer server{320, 240};
+  ChildProcess saver;
+
+  std::vector<std::string> environment() const {
+    return {"WINEPREFIX=" WISPS_WINE_PREFIX, "WINEARCH=win32", "WINEDEBUG=-all",
+            "DISPLAY=" + server.name};
+  }
+
+  void SetUp() override { ASSERT_TRUE(server.running()) << "Xvfb did not start"; }
+
+  // Every Wine process of the prefix goes, so the next test starts clean.
+  void TearDown() override {
+    saver.signal(SIGKILL);
+    if (std::system("WINEPREFIX=" WISPS_WINE_PREFIX " wineserver -k >/dev/null 2>&1") != 0) {
+    }
+  }
+
+  void start(const std::string& program, std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    args.insert(args.begin(), "wine");
+    ASSERT_TRUE(saver.start(args, environment()));
+  }
+
+  bool windowShown(const std::string& title) { return !windowsNamed(server.display, title).empty(); }
+
+  bool showsSmoke(double lit) {
+    ScreenColours colours;
+    bool shown = eventually(kPictureTimeoutMs, [&] {
+      colours = readScreen(server.display, DefaultRootWindow(server.display));
+      return (blueDominant(colours) && colours.lit > lit) || saver.waitFor(0);
+    });
+    EXPECT_FALSE(saver.exited()) << "ended with " << saver.exitCode();
+    EXPECT_TRUE(shown && !saver.exited()) << "lit " << colours.lit << ", rgb " << colours.red
+                                          << " " << colours.green << " " << colours.blue;
+    return shown && !saver.exited();
+  }
+
+  void xdotool(const std::string& arguments) {
+    ASSERT_EQ(runWithDisplay(server, "xdotool " + arguments), 0) << "xdotool " << arguments;
+  }
+
+  void startFullScreen() {
+    start(WISPS_SCR, {"/s"});
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return windowShown("Screen Saver"); }));
+    ASSERT_TRUE(showsSmoke(0.2));
+  }
+
+  void expectExit(int code) {
+    ASSERT_TRUE(saver.waitFor(kExitTimeoutMs)) << "the saver did not end";
+    EXPECT_EQ(saver.exitCode(), code) << saver.errors();
+  }
+};
+
+TEST_F(Wine, FullScreenShowsSmokeOverTheScreenAndAKeyEndsIt) {
+  startFullScreen();
+  xdotool("key space");
+  expectExit(0);
+}
+
+TEST_F(Wine, FullScreenKeepsRunningForFourPixelsOfMotionAndEndsAtFive) {
+  xdotool("mousemove 100 100");
+  startFullScreen();
+  xdotool("mousemove 102 100");
+  xdotool("mousemove 102 102");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_FALSE(saver.waitFor(0)) << "ended with " << saver.exitCode();
+  xdotool("mousemove 103 102");
+  expectExit(0);
+}
+
+TEST_F(Wine, UnknownSwitchesAndMissingOrBadPreviewHandlesExitMinusOne) {
+  for (std::string arg : {"/x", "/p", "/p 12345", "-l"}) {
+    SCOPED_TRACE(arg);
+    saver = ChildProcess();
+    std::vector<std::string> args;
+    std::istringstream words(arg);
+    for (std::string word; words >> word;) args.push_back(word);
+    start(WISPS_SCR, args);
+    expectExit(255);  // -1, as the process exit code reads on Linux
+    EXPECT_FALSE(windowShown("Screen Saver"));
+  }
+}
+
+TEST_F(Wine, ConfigureAndNoArgumentsShowNothing) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"/c"}, std::vector<std::string>{}, std::vector<std::string>{"/c:123"},
+        std::vector<std::string>{"/a", "123"}}) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+    saver = ChildProcess();
+    start(WISPS_SCR, args);
+    bool shown = false;
+    eventually(kExitTimeoutMs, [&] {
+      shown = shown || windowShown("Screen Saver") || windowShown("Preview");
+      return saver.waitFor(0);
+    });
+    expectExit(0);
+    EXPECT_FALSE(shown);
+  }
+}
+
+// Wine draws OpenGL in a child window into an X window of its own, kept
+// off-screen (XComposite) below a hidden 1x1 holder: the preview's picture
+// is read from the most lit 200x150 window anywhere in the tree.
+void findPreviewPicture(Display* display, Window window, ScreenColours* best) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.width == 200 &&
+        attributes.height == 150 && attributes.map_state == IsViewable) {
+      ScreenColours colours = readScreen(display, children[i]);
+      if (colours.lit > best->lit) *best = colours;
+    }
+    findPreviewPicture(display, children[i], best);
+  }
+  if (children) XFree(children);
+}
+
+ScreenColours previewPicture(Display* display) {
+  ScreenColours best;
+  XSync(display, False);
+  findPreviewPicture(display, DefaultRootWindow(display), &best);
+  return best;
+}
+
+TEST_F(Wine, PreviewDrawsIntoItsParentAndEndsWithIt) {
+  // The probe makes a 200x150 parent at the screen's corner, runs
+  // `wisps.scr /p HWND`, destroys the parent after a while and reports the
+  // saver's exit code as its own.
+  start(SCR_PROBE, {"preview", windowsPath(WISPS_SCR), "12000"});
+  ScreenColours colours;
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
+    colours = previewPicture(server.display);
+    return blueDominant(colours) || saver.waitFor(0);
+  }) && !saver.exited()) << "lit " << colours.lit;
+  ASSERT_TRUE(saver.waitFor(kPictureTimeoutMs));
+  EXPECT_EQ(saver.exitCode(), 0) << capture("cat " + saver.outPath);
+  EXPECT_NE(capture("cat " + saver.outPath).find("preview 200x150"), std::string::npos);
+}
+
+TEST_F(Wine, ResourcesNameTheSaverAndDeclareDpiAwareness) {
+  start(SCR_PROBE, {"resources", windowsPath(WISPS_SCR)});
+  ASSERT_TRUE(saver.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(saver.exitCode(), 0) << capture("cat " + saver.outPath);
+}
+
+TEST(WindowsImage, IsAGuiPe32ThatImportsOnlySystemDlls) {
+  std::string kind = capture("file -b '" WISPS_SCR "'");
+  EXPECT_NE(kind.find("PE32 executable (GUI) Intel 80386"), std::string::npos) << kind;
+  std::string headers = capture("i686-w64-mingw32-objdump -p '" WISPS_SCR "'");
+  const std::set<std::string> system = {"KERNEL32.DLL", "USER32.DLL",   "GDI32.DLL", "OPENGL32.DLL",
+                                        "GLU32.DLL",    "IMM32.DLL",    "MSVCRT.DLL", "ADVAPI32.DLL"};
+  std::istringstream lines(headers);
+  int imports = 0;
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find("DLL Name: ");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 10);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(system.count(name)) << "imports " << name;
+    ++imports;
+  }
+  EXPECT_GE(imports, 4);
+  EXPECT_NE(headers.find("Subsystem\t\t00000002"), std::string::npos);
+  size_t major = headers.find("MajorSubsystemVersion\t");
+  ASSERT_NE(major, std::string::npos);
+  EXPECT_GE(std::atoi(headers.c_str() + major + 22), 4);
+}
+
+}  // namespace
