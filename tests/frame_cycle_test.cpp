@@ -87,14 +87,12 @@ TEST(DrawFrame, FadesTheKeptPictureByTheInterval) {
 TEST(DrawFrame, ViewportStaysAtTheSizeOfCreation) {
   resetProcessState();
   SaverRun run(40, 30);
-  run.window->width = 80;  // the client area grows after creation
-  run.window->height = 60;
+  resizeClientArea(run.window, 80, 60);  // the client area grows after creation
   run.tick();
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 40);
   EXPECT_EQ(viewport[3], 30);
   EXPECT_EQ(activeScene->width, 40.0f);
-  run.window->width = 40;
-  run.window->height = 30;
+  resizeClientArea(run.window, 40, 30);
 }

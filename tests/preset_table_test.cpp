@@ -38,7 +38,7 @@ std::vector<Built> buildNamed(const char* name) {
   TestSurface surface(64, 48);
   presetName = name;
   SceneState* scene = activeSceneOn(surface);
-  buildPreset(&surface.window, scene);
+  buildPreset(surface.window, scene);
   std::vector<Built> list;
   for (Swirl* s = scene->swirls; s; s = s->next)
     list.push_back(Built{s->emitterCount, s->colourMode, s->puffGrowthRate,
@@ -110,7 +110,7 @@ TEST(PresetTable, RandomDrawsItsSelectorBeforeAnySwirl) {
   TestSurface surface(32, 32);
   presetName = "random";
   SceneState* scene = activeSceneOn(surface);
-  buildPreset(&surface.window, scene);
+  buildPreset(surface.window, scene);
   Swirl* first = scene->swirls;
   while (first->next) first = first->next;  // the list ends with the first built
   EXPECT_EQ(first->timeOffset, expectedOffset);
@@ -137,7 +137,7 @@ TEST(Scene, AFailedSwirlLeavesASmallerSceneAndNothingLeaked) {
     presetName = "water";
     SceneState* scene = activeSceneOn(surface);
     failAllocationAt(67 * 4 + failing);  // inside the fifth swirl
-    buildPreset(&surface.window, scene);
+    buildPreset(surface.window, scene);
     failAllocationAt(0);
     int count = 0;
     for (Swirl* s = scene->swirls; s; s = s->next) ++count;

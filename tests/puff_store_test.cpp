@@ -2,7 +2,7 @@
 // pulls and the retirement by speed.
 #include "sim/puff_store.h"
 
-#include "platform/posix/host_clock.h"
+#include "platform/virtual_clock.h"
 #include "shell/allocation.h"
 #include "shell/clock.h"
 #include "shell/random.h"

@@ -3,6 +3,7 @@
 #include "shell/saver_proc.h"
 
 #include "platform/posix/host_clock.h"
+#include "platform/posix/backend.h"
 #include "platform/posix/saver_window.h"
 #include "shell/allocation.h"
 #include "shell/clock.h"

@@ -1,7 +1,7 @@
 // Swirl creation, its random draws, the clock and drag of a step, teardown.
 #include "sim/swirl.h"
 
-#include "platform/posix/host_clock.h"
+#include "platform/virtual_clock.h"
 #include "shell/allocation.h"
 #include "shell/clock.h"
 #include "shell/random.h"

@@ -1,23 +1,20 @@
-// TestSurface and SaverRun.
+// TestSurface and SaverRun on the Linux layer's headless backend.
 #include "test_surface.h"
 
+#include "platform/posix/backend.h"
 #include "platform/posix/host_clock.h"
 #include "platform/posix/saver_window.h"
-#include "render/puff_texture.h"
-#include "shell/clock.h"
-#include "shell/frame_cycle.h"
-#include "shell/preset_table.h"
-#include "shell/saver_proc.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 
-TestSurface::TestSurface(int width, int height) {
-  window.backend = headlessBackend();
-  window.width = width;
-  window.height = height;
-  window.deviceContext.window = &window;
-  deviceContext = GetDC(&window);
+TestSurface::TestSurface(int w, int h) : width(w), height(h) {
+  window = new PlatformWindow{};
+  window->backend = headlessBackend();
+  window->width = width;
+  window->height = height;
+  window->deviceContext.window = window;
+  deviceContext = GetDC(window);
   PIXELFORMATDESCRIPTOR descriptor;
   std::memset(&descriptor, 0, sizeof descriptor);
   descriptor.cColorBits = 24;
@@ -31,12 +28,13 @@ TestSurface::TestSurface(int width, int height) {
 TestSurface::~TestSurface() {
   wglMakeCurrent(nullptr, nullptr);
   if (renderContext) wglDeleteContext(renderContext);
-  window.backend->destroySurface(&window);
+  window->backend->destroySurface(window);
+  delete window;
 }
 
 std::vector<uint8_t> TestSurface::readPixels() {
-  std::vector<uint8_t> pixels(static_cast<size_t>(window.width) * window.height * 4);
-  window.backend->readPixels(&window, pixels.data());
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  window->backend->readPixels(window, pixels.data());
   return pixels;
 }
 
@@ -68,21 +66,7 @@ std::vector<uint8_t> SaverRun::readPixels() {
   return pixels;
 }
 
-int referenceDraw(uint32_t& state) {
-  state = state * 214013u + 2531011u;
-  return static_cast<int>((state >> 16) & 0x7fff);
-}
-
-uint32_t stateAfterDraws(uint32_t state, int draws) {
-  for (int i = 0; i < draws; ++i) referenceDraw(state);
-  return state;
-}
-
-void resetProcessState() {
-  startTime = 0.0;
-  activeScene = nullptr;
-  presetName = nullptr;
-  previousFrameTime = -1.0;
-  texturePending = true;
-  puffTexture.firstTile = true;
+void resizeClientArea(HWND window, int width, int height) {
+  window->width = width;
+  window->height = height;
 }

@@ -1,18 +1,20 @@
-// Test support: a real headless OpenGL context through the saver's own
-// platform names, and a saver window driven on a virtual clock.
+// Test support: a real OpenGL context through the saver's own platform
+// names (headless EGL on Linux, WGL on Windows), and a saver window driven
+// on a virtual clock.
 #pragma once
 
 #include "platform/os.h"
-#include "platform/posix/backend.h"
+#include "platform/virtual_clock.h"
 
 #include <cstdint>
 #include <vector>
 
-/// A plain window with a current headless context, no saver in it.
+/// A plain window with a current context, no saver in it.
 struct TestSurface {
-  PlatformWindow window{};
+  HWND window = nullptr;
   HDC deviceContext = nullptr;
   HGLRC renderContext = nullptr;
+  int width, height;
 
   TestSurface(int width, int height);
   ~TestSurface();
@@ -20,7 +22,8 @@ struct TestSurface {
   std::vector<uint8_t> readPixels();
 };
 
-/// The saver's whole life on a headless window, ticked on a virtual clock.
+/// The saver's whole life on a window, ticked on a virtual clock. The
+/// process id in the seed is `pid` where the host can set it (not on Windows).
 struct SaverRun {
   HWND window = nullptr;
   uint64_t clockMs;
@@ -42,3 +45,6 @@ uint32_t stateAfterDraws(uint32_t state, int draws);
 
 /// Resets the saver's process-wide state to what a new process has.
 void resetProcessState();
+
+/// Makes the window's client area this size, as a resize after creation does.
+void resizeClientArea(HWND window, int width, int height);
