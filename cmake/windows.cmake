@@ -29,3 +29,27 @@ add_executable(scr_probe tests/win32/scr_probe.cpp)
 target_compile_definitions(scr_probe PRIVATE WIN32_LEAN_AND_MEAN)
 target_link_libraries(scr_probe PRIVATE user32 gdi32 version)
 target_link_options(scr_probe PRIVATE ${WISPS_STATIC_RUNTIME})
+
+# The core's unit tests, built with the same toolchain and run under Wine:
+# the 32-bit build must compute what the Linux build computes.
+if(WISPS_TESTS)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(wisps_windows_test_support STATIC
+    tests/process_state.cpp tests/win32/test_surface_win32.cpp)
+  target_include_directories(wisps_windows_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(wisps_windows_test_support PUBLIC wisps_windows_core gtest gtest_main)
+  set(WISPS_WINDOWS_UNIT_TESTS
+    random_test attractor_test emitter_test swirl_test puff_store_test puff_texture_test
+    puff_drawing_test frame_cycle_test preset_table_test picture_test)
+  add_executable(sim_trace tests/sim_trace.cpp)
+  target_link_libraries(sim_trace PRIVATE wisps_windows_core)
+  target_link_options(sim_trace PRIVATE ${WISPS_STATIC_RUNTIME})
+  foreach(name IN LISTS WISPS_WINDOWS_UNIT_TESTS)
+    add_executable(${name} tests/${name}.cpp)
+    target_link_libraries(${name} PRIVATE wisps_windows_test_support)
+    target_link_options(${name} PRIVATE ${WISPS_STATIC_RUNTIME})
+  endforeach()
+endif()

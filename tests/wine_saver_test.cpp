@@ -185,6 +185,16 @@ TEST_F(Wine, ResourcesNameTheSaverAndDeclareDpiAwareness) {
   EXPECT_EQ(saver.exitCode(), 0) << capture("cat " + saver.outPath);
 }
 
+TEST_F(Wine, TheWindowsBuildComputesWhatTheLinuxBuildComputes) {
+  std::string linux = capture("'" SIM_TRACE "'");
+  start(SIM_TRACE_EXE, {});
+  ASSERT_TRUE(saver.waitFor(60000));
+  EXPECT_EQ(saver.exitCode(), 0);
+  std::string windows = capture("tr -d '\\r' < '" + saver.outPath + "'");
+  EXPECT_NE(linux.find("water "), std::string::npos) << linux;
+  EXPECT_EQ(windows, linux);
+}
+
 TEST(WindowsImage, IsAGuiPe32ThatImportsOnlySystemDlls) {
   std::string kind = capture("file -b '" WISPS_SCR "'");
   EXPECT_NE(kind.find("PE32 executable (GUI) Intel 80386"), std::string::npos) << kind;
