@@ -42,7 +42,7 @@ if(WISPS_TESTS)
   target_include_directories(wisps_windows_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(wisps_windows_test_support PUBLIC wisps_windows_core gtest gtest_main)
   set(WISPS_WINDOWS_UNIT_TESTS
-    random_test attractor_test emitter_test swirl_test puff_store_test puff_texture_test
+    saver_switches_test close_rules_test random_test attractor_test emitter_test swirl_test puff_store_test puff_texture_test
     puff_drawing_test frame_cycle_test preset_table_test picture_test)
   add_executable(sim_trace tests/sim_trace.cpp)
   target_link_libraries(sim_trace PRIVATE wisps_windows_core)

@@ -5,6 +5,7 @@
 
 #include "x_session.h"
 
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -244,6 +245,31 @@ TEST_F(Desktop, DrawsIntoAForeignWindowAndEndsWhenItIsDestroyed) {
     expectCleanExit();
     EXPECT_EQ(wisps.errors(), "");
   }
+}
+
+// xscreensaver's settings preview makes its window with a visual that has
+// no depth buffer; the saver needs none.
+TEST_F(Desktop, DrawsIntoAForeignWindowWhoseVisualHasNoDepthBuffer) {
+  int wanted[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                  GLX_DEPTH_SIZE, 0, None};
+  XVisualInfo* info = glXChooseVisual(server.display, DefaultScreen(server.display), wanted);
+  ASSERT_NE(info, nullptr);
+  int depthBits = -1;
+  glXGetConfig(server.display, info, GLX_DEPTH_SIZE, &depthBits);
+  ASSERT_EQ(depthBits, 0) << "Xvfb offers no visual without a depth buffer";
+  XSetWindowAttributes attributes{};
+  attributes.colormap = XCreateColormap(server.display, root(), info->visual, AllocNone);
+  attributes.border_pixel = 0;
+  Window target = XCreateWindow(server.display, root(), 0, 0, 160, 120, 0, info->depth, InputOutput,
+                                info->visual, CWColormap | CWBorderPixel, &attributes);
+  XFree(info);
+  XMapWindow(server.display, target);
+  XSync(server.display, False);
+  start({"-window-id", std::to_string(target)});
+  EXPECT_TRUE(showsSmoke(target)) << wisps.errors();
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
 }
 
 TEST_F(Desktop, RootWithoutXscreensaverDrawsOnTheRoot) {
