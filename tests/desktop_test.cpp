@@ -41,6 +41,12 @@ class Desktop : public ::testing::Test {
 
   Window root() const { return DefaultRootWindow(server.display); }
 
+  XWindowAttributes geometry(Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(server.display, window, &attributes);
+    return attributes;
+  }
+
   Window awaitWindow(const std::string& title) {
     Window found = 0;
     eventually(kPictureTimeoutMs, [&] {
@@ -77,8 +83,7 @@ TEST_F(Desktop, WindowModeShowsBlueSmokeAndEndsOnSigterm) {
   start({});
   Window window = awaitWindow("Wisps");
   ASSERT_NE(window, 0u) << wisps.errors();
-  XWindowAttributes attributes;
-  XGetWindowAttributes(server.display, window, &attributes);
+  XWindowAttributes attributes = geometry(window);
   EXPECT_EQ(attributes.width, 1280);
   EXPECT_EQ(attributes.height, 720);
   EXPECT_TRUE(showsSmoke(root())) << wisps.errors();
@@ -135,8 +140,7 @@ TEST_F(Desktop, FullScreenCoversTheRootWithSmoke) {
   start({"-s"});
   Window window = awaitWindow("Screen Saver");
   ASSERT_NE(window, 0u) << wisps.errors();
-  XWindowAttributes attributes;
-  XGetWindowAttributes(server.display, window, &attributes);
+  XWindowAttributes attributes = geometry(window);
   EXPECT_EQ(attributes.x, 0);
   EXPECT_EQ(attributes.y, 0);
   EXPECT_EQ(attributes.width, 320);

@@ -2,6 +2,7 @@
 // compatibility context (the saver draws with fixed-function OpenGL 1.1) on a
 // pbuffer of the client-area size. No X server is involved.
 #include "platform/posix/backend.h"
+#include "platform/posix/gl_readback.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -140,13 +141,7 @@ bool swapBuffers(PlatformWindow* window) {
 }
 
 bool readPixels(PlatformWindow* window, uint8_t* rgba) {
-  if (!window->surface) return false;
-  while (glGetError() != GL_NO_ERROR) {
-  }  // the saver never looks at errors; start from a clean slate
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, window->width, window->height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return glGetError() == GL_NO_ERROR;
+  return window->surface && readBackBuffer(window->width, window->height, rgba);
 }
 
 void destroySurface(PlatformWindow* window) {

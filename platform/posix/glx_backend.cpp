@@ -3,6 +3,7 @@
 // windows (xscreensaver's, a settings preview's) are drawn with whatever
 // visual they were made with, depth buffer or not: the saver needs none.
 #include "platform/posix/glx_surface.h"
+#include "platform/posix/gl_readback.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -164,13 +165,7 @@ bool swapBuffers(PlatformWindow* window) {
 }
 
 bool readPixels(PlatformWindow* window, uint8_t* rgba) {
-  if (!surfaceOf(window)) return false;
-  while (glGetError() != GL_NO_ERROR) {
-  }  // the saver never looks at errors; start from a clean slate
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, window->width, window->height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return glGetError() == GL_NO_ERROR;
+  return surfaceOf(window) && readBackBuffer(window->width, window->height, rgba);
 }
 
 void destroySurface(PlatformWindow* window) {
