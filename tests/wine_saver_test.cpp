@@ -108,6 +108,45 @@ TEST_F(Wine, FullScreenKeepsRunningForFourPixelsOfMotionAndEndsAtFive) {
   expectExit(0);
 }
 
+// Messages Windows itself sends a running saver, posted by the probe.
+struct PostedMessage {
+  const char* what;
+  const char* message;
+  const char* wParam;
+  const char* lParam;
+};
+const PostedMessage kPowerStatusUnchanged{"power status, AC as it was", "0x218", "0xA", "0"};
+const PostedMessage kResumeFromFailure{"resume after a failure", "0x218", "0x7", "1"};
+const PostedMessage kStartAnotherSaver{"SC_SCREENSAVE", "0x112", "0xF140", "0"};
+const PostedMessage kAltF4{"SC_CLOSE", "0x112", "0xF060", "0"};
+const PostedMessage kResumeCritical{"critical resume", "0x218", "0x6", "0"};
+const PostedMessage kDeactivated{"WM_ACTIVATEAPP FALSE", "0x1C", "0", "0"};
+const PostedMessage kSuspend{"suspend", "0x218", "0x4", "0"};
+
+TEST_F(Wine, SystemMessagesFollowTheCloseRules) {
+  for (const PostedMessage& closing : {kResumeCritical, kDeactivated, kSuspend}) {
+    SCOPED_TRACE(closing.what);
+    saver = ChildProcess();
+    startFullScreen();
+    for (const PostedMessage& harmless : {kPowerStatusUnchanged, kResumeFromFailure, kStartAnotherSaver, kAltF4}) {
+      ChildProcess post;
+      ASSERT_TRUE(post.start({"wine", SCR_PROBE, "post", harmless.message, harmless.wParam, harmless.lParam},
+                             environment()));
+      ASSERT_TRUE(post.waitFor(kExitTimeoutMs));
+      EXPECT_EQ(post.exitCode(), 0) << harmless.what;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(saver.waitFor(0)) << "ended on a message that must not end it";
+    EXPECT_EQ(windowsNamed(server.display, "Screen Saver").size(), 1u);
+    ChildProcess post;
+    ASSERT_TRUE(post.start({"wine", SCR_PROBE, "post", closing.message, closing.wParam, closing.lParam},
+                           environment()));
+    ASSERT_TRUE(post.waitFor(kExitTimeoutMs));
+    expectExit(0);
+    TearDown();
+  }
+}
+
 TEST_F(Wine, UnknownSwitchesAndMissingOrBadPreviewHandlesExitMinusOne) {
   for (std::string arg : {"/x", "/p", "/p 12345", "-l"}) {
     SCOPED_TRACE(arg);

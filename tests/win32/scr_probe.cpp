@@ -1,7 +1,8 @@
 // A small Windows program the Wine tests drive: it reads wisps.scr's
 // resources the way Screen Saver Settings does, and plays the settings
 // dialog's part for a preview: a parent window, `wisps.scr /p HWND`, and
-// the parent destroyed under the running saver.
+// the parent destroyed under the running saver; and it posts the messages
+// Windows sends a running saver.
 #include <windows.h>
 
 #include <cstdio>
@@ -125,11 +126,23 @@ int runPreview(const char* path, DWORD showMs) {
   return static_cast<int>(code);
 }
 
+// Posts one message to the running full-screen saver, as Windows would.
+int postToSaver(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND saver = FindWindowA("WindowsScreenSaverClass", "Screen Saver");
+  if (!saver) return fail("no full-screen saver window");
+  if (!PostMessageA(saver, message, wParam, lParam)) return fail("could not post");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "post") == 0)
+    return postToSaver(static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)),
+                       static_cast<WPARAM>(std::strtoul(argv[3], nullptr, 0)),
+                       static_cast<LPARAM>(std::strtol(argv[4], nullptr, 0)));
   if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return checkResources(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "preview") == 0)
     return runPreview(argv[2], static_cast<DWORD>(std::atoi(argv[3])));
-  return fail("usage: scr_probe resources SCR | preview SCR MILLISECONDS");
+  return fail("usage: scr_probe resources SCR | preview SCR MILLISECONDS | post MESSAGE WPARAM LPARAM");
 }
