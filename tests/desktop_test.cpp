@@ -254,12 +254,17 @@ TEST_F(Desktop, DrawsIntoAForeignWindowAndEndsWhenItIsDestroyed) {
 // xscreensaver's settings preview makes its window with a visual that has
 // no depth buffer; the saver needs none.
 TEST_F(Desktop, DrawsIntoAForeignWindowWhoseVisualHasNoDepthBuffer) {
+  // GLX is asked on a connection of its own that stays open: closing it
+  // would unload Mesa's driver and strand its allocations, read as leaks.
+  static Display* glxQueries = nullptr;
+  glxQueries = XOpenDisplay(server.name.c_str());
+  ASSERT_NE(glxQueries, nullptr);
   int wanted[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
                   GLX_DEPTH_SIZE, 0, None};
-  XVisualInfo* info = glXChooseVisual(server.display, DefaultScreen(server.display), wanted);
+  XVisualInfo* info = glXChooseVisual(glxQueries, DefaultScreen(glxQueries), wanted);
   ASSERT_NE(info, nullptr);
   int depthBits = -1;
-  glXGetConfig(server.display, info, GLX_DEPTH_SIZE, &depthBits);
+  glXGetConfig(glxQueries, info, GLX_DEPTH_SIZE, &depthBits);
   ASSERT_EQ(depthBits, 0) << "Xvfb offers no visual without a depth buffer";
   XSetWindowAttributes attributes{};
   attributes.colormap = XCreateColormap(server.display, root(), info->visual, AllocNone);
