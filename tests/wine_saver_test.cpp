@@ -93,6 +93,14 @@ class Wine : public ::testing::Test {
 
 TEST_F(Wine, FullScreenShowsSmokeOverTheScreenAndAKeyEndsIt) {
   startFullScreen();
+  std::vector<Window> windows = windowsNamed(server.display, "Screen Saver");
+  ASSERT_EQ(windows.size(), 1u);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(server.display, windows[0], &attributes);
+  EXPECT_EQ(attributes.x, 0);
+  EXPECT_EQ(attributes.y, 0);
+  EXPECT_EQ(attributes.width, 320);  // the whole virtual screen
+  EXPECT_EQ(attributes.height, 240);
   xdotool("key space");
   expectExit(0);
 }
