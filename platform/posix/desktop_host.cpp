@@ -27,6 +27,8 @@ volatile sig_atomic_t stopSignal = 0;
 
 void noteStopSignal(int number) { stopSignal = number; }
 
+bool stopRequested() { return stopSignal != 0; }
+
 void catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = noteStopSignal;
@@ -118,7 +120,7 @@ void runLoop(LoopState* loop) {
   uint64_t nextTick = monotonicMs() + loop->saver->timerPeriodMs;
   for (;;) {
     drainEvents(loop);
-    if (stopSignal || lastX11Error().happened) loop->closing = true;
+    if (stopRequested() || lastX11Error().happened) loop->closing = true;
     if (loop->closing) return;
     if (!loop->saver->timerRunning) {
       waitForEvents(display, 100);
@@ -171,7 +173,8 @@ int hostSaver(Display* display, DesktopWindow* desktop) {
   LoopState loop{desktop, saver, watchInput(desktop->mode, pointerX, pointerY), false, false};
   bool drawing = saverCanDraw(display, saver);
   if (drawing) {
-    if (desktop->mode == SaverMode::FullScreen && !takeInput(*desktop))
+    if (desktop->mode == SaverMode::FullScreen && !takeInput(*desktop, stopRequested) &&
+        !stopRequested())
       report("could not take the keyboard and pointer; input may not close the saver");
     runLoop(&loop);
   }

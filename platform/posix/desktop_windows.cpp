@@ -176,11 +176,11 @@ bool openDesktopWindow(Display* display, const CommandLine& command, DesktopWind
   return true;
 }
 
-bool takeInput(const DesktopWindow& window) {
+bool takeInput(const DesktopWindow& window, bool (*stopping)()) {
   Display* display = window.display;
   XSetInputFocus(display, window.window, RevertToParent, CurrentTime);
   bool keyboard = false, pointer = false;
-  for (int attempt = 0; attempt < 40 && !(keyboard && pointer); ++attempt) {
+  for (int attempt = 0; attempt < 40 && !(keyboard && pointer) && !stopping(); ++attempt) {
     if (attempt > 0) pause(25);
     if (!keyboard)
       keyboard = XGrabKeyboard(display, window.window, True, GrabModeAsync, GrabModeAsync,

@@ -30,8 +30,9 @@ enum class WindowFailure { BadWindowId, NoVisual };
 bool openDesktopWindow(Display* display, const CommandLine& command, DesktopWindow* out,
                        WindowFailure* failure, std::string* why);
 /// Full screen takes the keyboard and pointer, retrying briefly while
-/// another client holds them. False when it could not.
-bool takeInput(const DesktopWindow& window);
+/// another client holds them, unless `stopping` says to give up. False when
+/// it could not.
+bool takeInput(const DesktopWindow& window, bool (*stopping)());
 /// Where the pointer is on the screen now.
 void pointerPosition(const DesktopWindow& window, int* x, int* y);
 /// Gives back the grabs and destroys what was made here; `gone` when the
