@@ -45,7 +45,7 @@ void onCreate(HWND window) {
 }
 
 // The close rules apply in full screen only; a preview ends with its parent.
-bool inputCloses(UINT message, WPARAM wParam, LPARAM lParam) {
+bool messageCloses(UINT message, WPARAM wParam, LPARAM lParam) {
   if (library.mode != LibraryMode::FullScreen) return false;
   InputEvent event{InputKind::KeyDown, 0, 0, false};
   switch (message) {
@@ -74,7 +74,7 @@ bool inputCloses(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return false;
   }
-  return ::inputCloses(&library.watch, event);
+  return inputCloses(&library.watch, event);
 }
 
 LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -93,7 +93,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return result;
     }
     default:
-      if (inputCloses(message, wParam, lParam)) beginClose(window);
+      if (messageCloses(message, wParam, lParam)) beginClose(window);
       break;
   }
   return ScreenSaverProc(window, message, wParam, lParam);
