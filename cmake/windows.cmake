@@ -11,6 +11,7 @@ add_library(wisps_windows_core STATIC
   platform/close_rules.cpp
   platform/win32/saver_switches.cpp
   platform/win32/saver_library.cpp
+  platform/virtual_clock.cpp
   platform/win32/wall_clock.cpp
 )
 target_include_directories(wisps_windows_core PUBLIC ${CMAKE_SOURCE_DIR})

@@ -8,5 +8,5 @@
 void setVirtualClock(uint64_t millisecondsSince1970);
 /// Back to the system clock.
 void useRealClock();
-/// The real clock now, in milliseconds since 1970.
+/// The real clock now, in milliseconds since 1970 (each platform's own).
 uint64_t realClockMilliseconds();
