@@ -1,5 +1,5 @@
-// Test support shared by both builds: the generator model and the reset of
-// the saver's process-wide state.
+// Test support shared by both builds: the generator model, the reset of the
+// saver's process-wide state, and a test surface's context.
 #include "test_surface.h"
 
 #include "render/puff_texture.h"
@@ -7,6 +7,9 @@
 #include "shell/frame_cycle.h"
 #include "shell/preset_table.h"
 #include "shell/saver_proc.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 int referenceDraw(uint32_t& state) {
   state = state * 214013u + 2531011u;
@@ -25,4 +28,19 @@ void resetProcessState() {
   previousFrameTime = -1.0;
   texturePending = true;
   puffTexture.firstTile = true;
+}
+
+void makeSurfaceCurrent(TestSurface* surface) {
+  PIXELFORMATDESCRIPTOR descriptor;
+  std::memset(&descriptor, 0, sizeof descriptor);
+  descriptor.nSize = sizeof descriptor;
+  descriptor.nVersion = 1;
+  descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  descriptor.cColorBits = 24;
+  descriptor.cDepthBits = 16;
+  HDC deviceContext = surface->deviceContext;
+  SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &descriptor), &descriptor);
+  surface->renderContext = wglCreateContext(deviceContext);
+  if (!surface->renderContext) ADD_FAILURE() << "no OpenGL context for the test surface";
+  wglMakeCurrent(deviceContext, surface->renderContext);
 }

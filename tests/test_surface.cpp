@@ -5,7 +5,6 @@
 #include "platform/posix/host_clock.h"
 #include "platform/posix/saver_window.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 
 TestSurface::TestSurface(int w, int h) : width(w), height(h) {
@@ -15,14 +14,7 @@ TestSurface::TestSurface(int w, int h) : width(w), height(h) {
   window->height = height;
   window->deviceContext.window = window;
   deviceContext = GetDC(window);
-  PIXELFORMATDESCRIPTOR descriptor;
-  std::memset(&descriptor, 0, sizeof descriptor);
-  descriptor.cColorBits = 24;
-  descriptor.cDepthBits = 16;
-  SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &descriptor), &descriptor);
-  renderContext = wglCreateContext(deviceContext);
-  if (!renderContext) ADD_FAILURE() << "no headless OpenGL context";
-  wglMakeCurrent(deviceContext, renderContext);
+  makeSurfaceCurrent(this);
 }
 
 TestSurface::~TestSurface() {

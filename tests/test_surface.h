@@ -46,5 +46,9 @@ uint32_t stateAfterDraws(uint32_t state, int draws);
 /// Resets the saver's process-wide state to what a new process has.
 void resetProcessState();
 
+/// Gives the surface's device context the saver's kind of pixel format and
+/// a current rendering context (fails the test when there is none).
+void makeSurfaceCurrent(TestSurface* surface);
+
 /// Makes the window's client area this size, as a resize after creation does.
 void resizeClientArea(HWND window, int width, int height);

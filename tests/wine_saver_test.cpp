@@ -5,6 +5,7 @@
 
 #include "x_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -222,14 +223,14 @@ TEST_F(Wine, PreviewDrawsIntoItsParentAndEndsWithIt) {
     return blueDominant(colours) || saver.waitFor(0);
   }) && !saver.exited()) << "lit " << colours.lit;
   ASSERT_TRUE(saver.waitFor(kPictureTimeoutMs));
-  EXPECT_EQ(saver.exitCode(), 0) << capture("cat " + saver.outPath);
-  EXPECT_NE(capture("cat " + saver.outPath).find("preview 200x150"), std::string::npos);
+  EXPECT_EQ(saver.exitCode(), 0) << saver.output();
+  EXPECT_NE(saver.output().find("preview 200x150"), std::string::npos);
 }
 
 TEST_F(Wine, ResourcesNameTheSaverAndDeclareDpiAwareness) {
   start(SCR_PROBE, {"resources", windowsPath(WISPS_SCR)});
   ASSERT_TRUE(saver.waitFor(kExitTimeoutMs));
-  EXPECT_EQ(saver.exitCode(), 0) << capture("cat " + saver.outPath);
+  EXPECT_EQ(saver.exitCode(), 0) << saver.output();
 }
 
 TEST_F(Wine, TheWindowsBuildComputesWhatTheLinuxBuildComputes) {
@@ -237,7 +238,8 @@ TEST_F(Wine, TheWindowsBuildComputesWhatTheLinuxBuildComputes) {
   start(SIM_TRACE_EXE, {});
   ASSERT_TRUE(saver.waitFor(60000));
   EXPECT_EQ(saver.exitCode(), 0);
-  std::string windows = capture("tr -d '\\r' < '" + saver.outPath + "'");
+  std::string windows = saver.output();
+  windows.erase(std::remove(windows.begin(), windows.end(), '\r'), windows.end());
   EXPECT_NE(linux.find("water "), std::string::npos) << linux;
   EXPECT_EQ(windows, linux);
 }

@@ -22,13 +22,6 @@ extern char** environ;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string scratchFile(const char* stem) {
   char pattern[64];
   std::snprintf(pattern, sizeof pattern, "/tmp/wisps-%s-XXXXXX", stem);
@@ -138,7 +131,16 @@ int ChildProcess::exitCode() const {
   return -1;
 }
 
-std::string ChildProcess::errors() const { return slurp(errPath); }
+std::string ChildProcess::output() const { return readFile(outPath); }
+
+std::string ChildProcess::errors() const { return readFile(errPath); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 void ChildProcess::signal(int number) {
   if (pid > 0 && !exited()) kill(pid, number);

@@ -35,9 +35,13 @@ struct ChildProcess {
   bool waitFor(int milliseconds);
   bool exited() const;
   int exitCode() const;  // -1000 - signal number when killed by a signal
+  std::string output() const;  // what it wrote to stdout
   std::string errors() const;
   void signal(int number);
 };
+
+/// A whole file, or "" when it cannot be read.
+std::string readFile(const std::string& path);
 
 /// Runs a command (sh -c) with DISPLAY set; its exit code.
 int runWithDisplay(const XvfbServer& server, const std::string& command);

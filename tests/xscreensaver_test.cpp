@@ -50,13 +50,6 @@ void writeFile(const std::string& path, const std::string& text, const DaemonUse
   if (user.uid != 0 && chown(path.c_str(), user.uid, user.gid) != 0) ADD_FAILURE() << "chown " << path;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // xscreensaver signals the process it started; this one passes the signal on
 // and writes down how wisps ended, which the daemon does not report.
 std::string launcher(const std::string& home) {
@@ -115,11 +108,11 @@ TEST(Xscreensaver, RunsWispsAsItsHackAndEndsItCleanly) {
   ASSERT_TRUE(command({"--deactivate"})) << daemon.errors();
   std::string status;
   EXPECT_TRUE(eventually(10000, [&] {
-    status = slurp(home.file("wisps.status"));
+    status = readFile(home.file("wisps.status"));
     return !status.empty();
   })) << daemon.errors();
-  EXPECT_EQ(status, "0\n") << slurp(home.file("wisps.err"));
-  EXPECT_EQ(slurp(home.file("wisps.err")), "");
+  EXPECT_EQ(status, "0\n") << readFile(home.file("wisps.err"));
+  EXPECT_EQ(readFile(home.file("wisps.err")), "");
   daemon.signal(SIGTERM);
   daemon.waitFor(5000);
 }

@@ -3,7 +3,6 @@
 
 #include "platform/opengl.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,17 +47,7 @@ TestSurface::TestSurface(int w, int h) : width(w), height(h) {
   registerClass(kSurfaceClass, DefWindowProcA);
   window = makeWindow(kSurfaceClass, width, height);
   deviceContext = GetDC(window);
-  PIXELFORMATDESCRIPTOR descriptor;
-  std::memset(&descriptor, 0, sizeof descriptor);
-  descriptor.nSize = sizeof descriptor;
-  descriptor.nVersion = 1;
-  descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  descriptor.cColorBits = 24;
-  descriptor.cDepthBits = 16;
-  SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &descriptor), &descriptor);
-  renderContext = wglCreateContext(deviceContext);
-  if (!renderContext) ADD_FAILURE() << "no WGL context";
-  wglMakeCurrent(deviceContext, renderContext);
+  makeSurfaceCurrent(this);
 }
 
 TestSurface::~TestSurface() {
