@@ -15,9 +15,10 @@
 
 #include <cstdint>
 
-/// One reading of the C runtime's time-of-day clock.
+/// One reading of the saver's clock. The seconds do not wrap during a run;
+/// the seed takes them as the 32-bit count the C runtime's clock gives.
 struct WallClockReading {
-  uint32_t seconds;       // whole seconds since 1 January 1970 UTC, 32-bit count
+  uint64_t seconds;       // whole seconds since 1 January 1970 UTC
   uint32_t milliseconds;  // 0..999
 };
 

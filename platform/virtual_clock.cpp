@@ -1,10 +1,12 @@
-// readWallClock over the platform's real clock, or the virtual one when set.
+// readWallClock over the continuous saver clock, or the virtual one when set.
 #include "platform/virtual_clock.h"
 
 #include "platform/os.h"
+#include "platform/saver_clock.h"
 
 static bool clockIsVirtual = false;
 static uint64_t virtualMilliseconds = 0;
+static SaverClock processClock = {false, 0, 0};
 
 void setVirtualClock(uint64_t millisecondsSince1970) {
   clockIsVirtual = true;
@@ -13,8 +15,12 @@ void setVirtualClock(uint64_t millisecondsSince1970) {
 
 void useRealClock() { clockIsVirtual = false; }
 
+uint64_t realClockMilliseconds() { return realClockNanoseconds() / 1000000u; }
+
 WallClockReading readWallClock() {
-  uint64_t ms = clockIsVirtual ? virtualMilliseconds : realClockMilliseconds();
-  // The seconds are a 32-bit count, as the C runtime's clock gives them.
-  return WallClockReading{static_cast<uint32_t>(ms / 1000u), static_cast<uint32_t>(ms % 1000u)};
+  uint64_t ms = clockIsVirtual
+                    ? virtualMilliseconds
+                    : advanceSaverClock(&processClock, realClockNanoseconds(),
+                                        monotonicClockNanoseconds()) / 1000000u;
+  return WallClockReading{ms / 1000u, static_cast<uint32_t>(ms % 1000u)};
 }

@@ -18,7 +18,7 @@ uint32_t saverSeed(uint32_t seconds, uint32_t milliseconds, uint32_t processId) 
 
 static void seedFromClock() {
   WallClockReading reading = readWallClock();
-  seedRand15(saverSeed(reading.seconds, reading.milliseconds,
+  seedRand15(saverSeed(static_cast<uint32_t>(reading.seconds), reading.milliseconds,
                        static_cast<uint32_t>(GetCurrentProcessId())));
 }
 

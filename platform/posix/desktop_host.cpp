@@ -135,7 +135,7 @@ void runLoop(LoopState* loop) {
     sched_yield();  // the rest of this time slice is the desktop's
     deliverTick(loop->saver);
     XFlush(display);
-    while (nextTick <= now) nextTick += period;
+    nextTick += ((now - nextTick) / period + 1) * period;  // one step, however long the gap
   }
 }
 

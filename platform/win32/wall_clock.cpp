@@ -1,11 +1,21 @@
-// The real clock on Windows: the C runtime's time of day, seconds and
-// milliseconds from one reading.
+// The real clocks on Windows: the system time of day, and the unbiased
+// interrupt time, which leaves out sleep and hibernation. Both count 100 ns.
 #include "platform/virtual_clock.h"
 
-#include <sys/timeb.h>
+#include <windows.h>
 
-uint64_t realClockMilliseconds() {
-  __timeb64 now;
-  _ftime64(&now);
-  return static_cast<uint64_t>(now.time) * 1000u + now.millitm;
+// 100 ns intervals from 1601 to 1970.
+static const uint64_t kFiletimeAt1970 = 116444736000000000ull;
+
+uint64_t realClockNanoseconds() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return (ticks - kFiletimeAt1970) * 100u;
+}
+
+uint64_t monotonicClockNanoseconds() {
+  ULONGLONG ticks = 0;
+  QueryUnbiasedInterruptTime(&ticks);
+  return static_cast<uint64_t>(ticks) * 100u;
 }

@@ -1,0 +1,95 @@
+// The real program while the wall clock jumps under it (libfaketime): set
+// back, forward, past 2038 and 2106, frozen, flipping; and a monotonic
+// clock that leaps. Each time new smoke must be on the screen within 3 s.
+#include "desktop_fixture.h"
+
+#include <csignal>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+const char* const kFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+class ClockJump : public Desktop {
+ protected:
+  std::string timestampFile;
+  Window target = 0;
+
+  void SetUp() override {
+    Desktop::SetUp();
+    if (access(kFaketime, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
+    char name[] = "/tmp/wisps-faketime-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    timestampFile = name;
+    setClock("+0");
+    target = makeTestWindow(server.display, 120, 90);
+  }
+
+  void TearDown() override {
+    if (!timestampFile.empty()) unlink(timestampFile.c_str());
+  }
+
+  void setClock(const std::string& spec) {
+    std::ofstream(timestampFile, std::ios::trunc) << spec << "\n";
+  }
+
+  void startFaked(bool fakeMonotonic) {
+    start({"-window-id", hex(target)},
+          {std::string("LD_PRELOAD=") + kFaketime, "FAKETIME_TIMESTAMP_FILE=" + timestampFile,
+           "FAKETIME_NO_CACHE=1",
+           std::string("FAKETIME_DONT_FAKE_MONOTONIC=") + (fakeMonotonic ? "0" : "1")});
+    ASSERT_TRUE(showsSmoke(target)) << wisps.errors();
+  }
+
+  // Smoke fades to black within about a second: what is lit 1.5 s after a
+  // change was drawn after it.
+  bool freshSmokeWithinThreeSeconds() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return eventually(1500, [&] {
+      ScreenColours colours = readScreen(server.display, target);
+      return blueDominant(colours) && colours.lit > 0.05;
+    });
+  }
+
+  void expectSigtermEndsIt() {
+    wisps.signal(SIGTERM);
+    expectCleanExit();
+    EXPECT_EQ(wisps.errors(), "");
+  }
+};
+
+TEST_F(ClockJump, TheWallClockSetAnywhereKeepsTheSmokeComing) {
+  startFaked(false);
+  for (const char* spec : {"-1h", "+1d", "@2038-01-20 00:00:00", "@2106-02-08 00:00:00", "+0"}) {
+    SCOPED_TRACE(spec);
+    setClock(spec);
+    EXPECT_TRUE(freshSmokeWithinThreeSeconds());
+  }
+  expectSigtermEndsIt();
+}
+
+TEST_F(ClockJump, AFrozenOrFlippingWallClockKeepsTheSmokeComing) {
+  startFaked(false);
+  setClock("2026-12-20 12:00:00");  // frozen: every reading the same
+  EXPECT_TRUE(freshSmokeWithinThreeSeconds()) << "frozen";
+  std::this_thread::sleep_for(std::chrono::milliseconds(7000));
+  EXPECT_TRUE(freshSmokeWithinThreeSeconds()) << "after 10 s frozen";
+  for (int flip = 0; flip < 6; ++flip) {
+    setClock(flip % 2 ? "+0" : "-1h");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(freshSmokeWithinThreeSeconds()) << "flipping every half second";
+  expectSigtermEndsIt();
+}
+
+TEST_F(ClockJump, AMonotonicLeapIsShortenedToOneTick) {
+  startFaked(true);
+  setClock("+1h");
+  EXPECT_TRUE(freshSmokeWithinThreeSeconds());
+  expectSigtermEndsIt();
+}
+
+}  // namespace
