@@ -46,7 +46,7 @@ std::string slurp(const std::string& path) {
 
 Result run(const std::string& arguments) {
   std::string out = scratchDir() + "/out.txt", err = scratchDir() + "/err.txt";
-  std::string command = "cd " + scratchDir() + " && " + arguments + " >" + out + " 2>" + err;
+  std::string command = "cd " + scratchDir() + " && { " + arguments + "; } >" + out + " 2>" + err;
   int raw = std::system(command.c_str());
   return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
@@ -152,6 +152,114 @@ TEST(WispsHeadless, BadArgumentsExit2WithOneLineAndNoFile) {
   }
   EXPECT_FALSE(exists(scratchDir() + "/bad.png"));
   EXPECT_EQ(run("ls " + scratchDir() + " | grep -c partial").out, "0\n");
+}
+
+// Outputs that are not plain new files: each keeps its kind and mode.
+TEST(WispsHeadlessOutput, FifosSymlinksAndStandardOutputGetThePictureInPlace) {
+  std::string args = std::string("--headless ") + kFixed + " --frames 20";
+  ASSERT_EQ(run(wisps(args + " --png reference.png")).status, 0);
+  std::string reference = slurp(scratchDir() + "/reference.png");
+  ASSERT_FALSE(reference.empty());
+
+  Result fifo = run("rm -f pipe && mkfifo pipe && (cat pipe > from-pipe.png &) && " +
+                    wisps(args + " --png pipe") + " && sleep 0.2 && stat -c %F pipe");
+  ASSERT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_NE(fifo.out.find("fifo"), std::string::npos) << fifo.out;
+  EXPECT_EQ(slurp(scratchDir() + "/from-pipe.png"), reference);
+
+  Result link = run("echo old > private.png && chmod 0600 private.png && ln -sf private.png link.png && " +
+                    wisps(args + " --png link.png") + " && stat -c '%F %a' link.png private.png");
+  ASSERT_EQ(link.status, 0) << link.err;
+  EXPECT_NE(link.out.find("symbolic link"), std::string::npos) << link.out;
+  EXPECT_NE(link.out.find("regular file 600"), std::string::npos) << link.out;
+  EXPECT_EQ(slurp(scratchDir() + "/private.png"), reference);
+
+  Result piped = run(wisps(args + " --png -") + " > stdout.png 2>summary.txt; echo $?");
+  EXPECT_EQ(piped.out, "0\n");
+  EXPECT_EQ(slurp(scratchDir() + "/stdout.png"), reference) << "the summary stays off stdout";
+  EXPECT_EQ(run("ls | grep -c partial").out, "0\n");
+}
+
+// Device nodes are written, never replaced. As root the test makes its own
+// on a scratch /dev in a mount namespace of its own, so the machine's
+// /dev/null is never at stake.
+TEST(WispsHeadlessOutput, DevicesAreWrittenDirectlyAndAFullOneIsReported) {
+  std::string args = std::string("--headless ") + kFixed + " --frames 5";
+  std::string null = "/dev/null", full = "/dev/full", prefix;
+  if (geteuid() == 0) {
+    if (run("unshare -m true").status != 0) GTEST_SKIP() << "no mount namespaces here";
+    prefix = "unshare -m sh -c 'mount -t tmpfs scratch /dev && mknod -m 0620 /dev/null c 1 3 && "
+             "mknod -m 0640 /dev/full c 1 7 && ";
+  }
+  auto inScratch = [&](const std::string& command) {
+    return prefix.empty() ? command : prefix + command + "'";
+  };
+  Result toNull = run(inScratch(wisps(args + " --png " + null) + " && stat -c \"%F %a\" " + null));
+  ASSERT_EQ(toNull.status, 0) << toNull.err;
+  EXPECT_NE(toNull.out.find("character special file"), std::string::npos) << toNull.out;
+  if (!prefix.empty()) {
+    EXPECT_NE(toNull.out.find(" 620"), std::string::npos) << toNull.out;
+  }
+
+  Result toFull = run(inScratch(wisps(args + " --png " + full)));
+  EXPECT_EQ(toFull.status, 2);
+  EXPECT_EQ(toFull.err, "wisps: cannot write /dev/full: No space left on device\n");
+}
+
+TEST(WispsHeadlessOutput, RefusedOutputsAreRefusedBeforeRenderingAndCreateNothing) {
+  struct Case {
+    const char* args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"--png .", "Is a directory"},
+      {"--png missing-dir/x.png", "No such file or directory"},
+      {"--sequence made-for-nothing --png missing-dir/x.png", "No such file or directory"},
+      {"--sequence missing-parent/frames", "No such file or directory"},
+      {"--sequence plain-file --png fine.png", "Not a directory"},
+  };
+  ASSERT_EQ(run("touch plain-file").status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    // A million frames would take minutes: a refusal must come first.
+    Result r = run("timeout 20 " + wisps(std::string("--headless --frames 1000000 ") + c.args));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  EXPECT_FALSE(exists(scratchDir() + "/made-for-nothing"));
+  EXPECT_FALSE(exists(scratchDir() + "/fine.png"));
+  EXPECT_EQ(run("ls | grep -c partial").out, "0\n");
+}
+
+TEST(WispsHeadlessOutput, AStopSignalEndsTheRunAndLeavesNoFile) {
+  for (const char* name : {"TERM", "INT", "HUP"}) {
+    SCOPED_TRACE(name);
+    std::string command = wisps("--headless --size 64x64 --frames 1000000 --png stopped.png") +
+                          " & pid=$!; while ! ls | grep -q stopped.png.partial; do sleep 0.05; done; "
+                          "sleep 0.3; kill -" + std::string(name) + " $pid; wait $pid; echo $?";
+    Result r = run("timeout 20 sh -c '" + command + "'");
+    int expected = 128 + (std::string(name) == "TERM" ? 15 : std::string(name) == "INT" ? 2 : 1);
+    EXPECT_EQ(r.out, std::to_string(expected) + "\n") << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(run("ls | grep -c stopped").out, "0\n");
+  }
+}
+
+TEST(WispsCommandLine, WriteErrorsOnStandardOutputAreReported) {
+  for (const char* args : {"--version", "--help", "/c"}) {
+    SCOPED_TRACE(args);
+    Result r = run(wisps(args) + " >/dev/full 2>errors.txt; echo $?; cat errors.txt");
+    EXPECT_EQ(r.out, "2\nwisps: cannot write to standard output: No space left on device\n");
+  }
+}
+
+TEST(WispsCommandLine, EchoedArgumentsAreEscapedToKeepOneLine) {
+  Result r = run(wisps("\"$(printf 'bad\\nline\\033[2J')\""));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "wisps: unknown option 'bad\\nline\\x1b[2J' (see --help)\n");
+  Result headless = run(wisps("--headless --size \"$(printf '1\\tx2')\""));
+  EXPECT_EQ(headless.err, "wisps: --size: expected WxH with each side 1..8192, got '1\\tx2'\n");
 }
 
 TEST(WispsCommandLine, HelpVersionAndConfigure) {

@@ -2,6 +2,8 @@
 // xscreensaver ones (-root, -window-id ID) and the host's own.
 #include "platform/posix/command_line.h"
 
+#include "platform/posix/message_text.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -23,12 +25,12 @@ bool isSwitch(const std::string& arg, const char* letter) {
 bool takeWindowId(int argc, char** argv, int* next, const std::string& option, unsigned long* id,
                   std::string* error) {
   if (*next >= argc) {
-    *error = "missing window id after " + option;
+    *error = "missing window id after " + printable(option);
     return false;
   }
   const char* text = argv[(*next)++];
   if (!parseWindowId(text, id)) {
-    *error = std::string("not a window id: '") + text + "' (decimal or 0x hexadecimal)";
+    *error = "not a window id: '" + printable(text) + "' (decimal or 0x hexadecimal)";
     return false;
   }
   return true;
@@ -48,12 +50,12 @@ bool parseXscreensaverSwitches(int argc, char** argv, CommandLine* command, std:
       named = true;
     } else if (arg.rfind("--window-id=", 0) == 0) {
       if (!parseWindowId(arg.c_str() + 12, &command->windowId)) {
-        *error = "not a window id: '" + arg.substr(12) + "' (decimal or 0x hexadecimal)";
+        *error = "not a window id: '" + printable(arg.substr(12)) + "' (decimal or 0x hexadecimal)";
         return false;
       }
       named = true;
     } else {
-      *error = "unknown option '" + arg + "' (see --help)";
+      *error = "unknown option '" + printable(arg) + "' (see --help)";
       return false;
     }
   }
@@ -70,7 +72,7 @@ bool isXscreensaverSwitch(const std::string& arg) {
 
 bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
   if (next >= argc) return true;
-  *error = std::string("unexpected argument '") + argv[next] + "' (see --help)";
+  *error = "unexpected argument '" + printable(argv[next]) + "' (see --help)";
   return false;
 }
 
@@ -92,6 +94,12 @@ bool parseWindowId(const char* text, unsigned long* id) {
     return false;
   *id = static_cast<unsigned long>(parsed);
   return true;
+}
+
+bool parseXscreensaverWindow(const char* value, unsigned long* id, std::string* why) {
+  if (parseWindowId(value, id)) return true;
+  *why = "XSCREENSAVER_WINDOW is not a window id: '" + printable(value ? value : "") + "'";
+  return false;
 }
 
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
@@ -126,7 +134,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
            noMoreArguments(argc, argv, next, error);
   }
   if (isXscreensaverSwitch(first)) return parseXscreensaverSwitches(argc, argv, command, error);
-  *error = "unknown option '" + first + "' (see --help)";
+  *error = "unknown option '" + printable(first) + "' (see --help)";
   return false;
 }
 

@@ -23,5 +23,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
 /// prints it); 0 and anything past 32 bits are not ids.
 bool parseWindowId(const char* text, unsigned long* id);
 
+/// Reads xscreensaver's XSCREENSAVER_WINDOW value; false with a reason.
+bool parseXscreensaverWindow(const char* value, unsigned long* id, std::string* why);
+
 /// The usage text.
 const char* commandUsage();

@@ -6,14 +6,15 @@
 #include "platform/posix/backend.h"
 #include "platform/posix/desktop_windows.h"
 #include "platform/posix/glx_surface.h"
+#include "platform/posix/message_text.h"
 #include "platform/posix/saver_window.h"
+#include "platform/posix/stop_signals.h"
 #include "platform/posix/x11_display.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -22,22 +23,6 @@
 #include <string>
 
 namespace {
-
-volatile sig_atomic_t stopSignal = 0;
-
-void noteStopSignal(int number) { stopSignal = number; }
-
-bool stopRequested() { return stopSignal != 0; }
-
-void catchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = noteStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a signal cuts the wait for the next tick short
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
-}
-
-void report(const std::string& message) { std::fprintf(stderr, "wisps: %s\n", message.c_str()); }
 
 uint64_t monotonicMs() {
   timespec now;
@@ -195,7 +180,6 @@ int runDesktop(const CommandLine& command) {
     report(why);
     return 1;
   }
-  catchStopSignals();
   DesktopWindow desktop;
   WindowFailure failure = WindowFailure::NoVisual;
   int status = 0;

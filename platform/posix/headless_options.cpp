@@ -1,6 +1,8 @@
 // Parsing of the headless options, strict: every value is checked whole.
 #include "platform/posix/headless_options.h"
 
+#include "platform/posix/message_text.h"
+
 static const long kMaxSide = 8192;
 static const long kMaxFrames = 1000000;
 static const long kMaxTickMs = 60000;
@@ -46,7 +48,7 @@ static bool parseClock(const std::string& text, uint64_t* ms) {
 
 static std::string problem(const std::string& option, const std::string& expected,
                            const std::string& got) {
-  return option + ": expected " + expected + ", got '" + got + "'";
+  return option + ": expected " + expected + ", got '" + printable(got) + "'";
 }
 
 static bool applyOption(const std::string& name, const std::string& value,
@@ -93,7 +95,7 @@ static bool applyOption(const std::string& name, const std::string& value,
     }
     *error = "--sequence: expected a directory";
   } else {
-    *error = "unknown option '" + name + "' (see --help)";
+    *error = "unknown option '" + printable(name) + "' (see --help)";
   }
   return false;
 }
@@ -113,11 +115,11 @@ bool parseHeadlessOptions(int argc, char** argv, int first, HeadlessOptions* opt
       bool valued = false;
       for (const char* option : kValued) valued = valued || argument == option;
       if (!valued) {
-        *error = "unknown option '" + argument + "' (see --help)";
+        *error = "unknown option '" + printable(argument) + "' (see --help)";
         return false;
       }
       if (i + 1 >= argc) {
-        *error = argument + ": missing value";
+        *error = printable(argument) + ": missing value";
         return false;
       }
       value = argv[++i];

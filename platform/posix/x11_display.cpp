@@ -2,6 +2,7 @@
 #include "platform/posix/x11_display.h"
 
 #include "platform/posix/command_line.h"
+#include "platform/posix/message_text.h"
 
 #include <X11/Xatom.h>
 
@@ -73,7 +74,7 @@ Display* openX11Display(std::string* why) {
   }
   Display* display = XOpenDisplay(name);
   if (!display) {
-    *why = std::string("cannot open display '") + name +
+    *why = "cannot open display '" + printable(name) +
            "'; to render without one, run: wisps --headless";
     return nullptr;
   }
@@ -113,10 +114,7 @@ bool xscreensaverTarget(Display* display, Window* target, std::string* why) {
   const char* named = std::getenv("XSCREENSAVER_WINDOW");
   if (named && *named) {
     unsigned long id = 0;
-    if (!parseWindowId(named, &id)) {
-      *why = std::string("XSCREENSAVER_WINDOW is not a window id: '") + named + "'";
-      return false;
-    }
+    if (!parseXscreensaverWindow(named, &id, why)) return false;
     *target = static_cast<Window>(id);
     return true;
   }

@@ -1,0 +1,11 @@
+// SIGTERM, SIGINT and SIGHUP end the saver cleanly, whatever it is doing:
+// the handlers only note the signal, and every host polls for it.
+#pragma once
+
+/// Installs the handlers (without restart, so a wait is cut short) and
+/// ignores SIGPIPE, so a closed output is an error that is reported.
+void catchStopSignals();
+/// Whether a stop signal has arrived.
+bool stopRequested();
+/// The signal that asked to stop, or 0.
+int stopSignalNumber();
