@@ -105,7 +105,7 @@ void synthesizePuffAtlas() {
   }
 }
 
-static void uploadPuffAtlas() {
+void uploadPuffAtlas() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLuint name = 0;
   glGenTextures(1, &name);

@@ -21,6 +21,9 @@ extern PuffTexture puffTexture;
 /// Synthesises every cell and uploads the atlas with its mipmaps, left bound.
 /// Needs the saver's rendering context current.
 void buildPuffTexture();
+/// Uploads the atlas built earlier into the current context, left bound:
+/// a saver window made again in the same process draws with the same puffs.
+void uploadPuffAtlas();
 /// The synthesis alone: fills every cell of the atlas.
 void synthesizePuffAtlas();
 

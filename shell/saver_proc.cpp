@@ -1,9 +1,11 @@
 // ScreenSaverProc and the two configuration hooks the library calls by name.
 #include "shell/saver_proc.h"
 
+#include "render/puff_texture.h"
 #include "shell/allocation.h"
 #include "shell/clock.h"
 #include "shell/drawing_surface.h"
+#include "shell/frame_cycle.h"
 #include "shell/random.h"
 #include "shell/scene.h"
 
@@ -31,6 +33,9 @@ static void onCreate(HWND window) {
   }
   createRenderContext(window, activeScene);
   buildPreset(window, activeScene);
+  // The texture is built once per process, in the first window's context; a
+  // window made again (the host follows a resize so) needs it in its own.
+  if (!texturePending && activeScene->renderContext) uploadPuffAtlas();
   SetTimer(window, kFrameTimerId, kFramePeriodMs, nullptr);
 }
 

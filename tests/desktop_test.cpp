@@ -22,14 +22,39 @@ TEST_F(Desktop, WindowModeShowsBlueSmokeAndEndsOnSigterm) {
   EXPECT_EQ(attributes.width, 1280);
   EXPECT_EQ(attributes.height, 720);
   EXPECT_TRUE(showsSmoke(root())) << wisps.errors();
-  // The picture keeps the size it was made with; a resize breaks nothing.
-  XResizeWindow(server.display, window, 200, 100);
-  XSync(server.display, False);
-  expectStillRunning(300);
   wisps.signal(SIGTERM);
   expectCleanExit();
   EXPECT_EQ(wisps.errors(), "");
   EXPECT_FALSE(windowAlive(server.display, window));
+}
+
+// The saver is made again at the new size once the size holds: the smoke
+// is centred in the window, not in the lower-left part of the old size.
+TEST_F(Desktop, ResizedWindowsAreDrawnWholeWithinASecond) {
+  start({});
+  Window own = awaitWindow("Wisps");
+  ASSERT_NE(own, 0u) << wisps.errors();
+  ASSERT_TRUE(showsSmoke(root()));
+  xdotool("windowsize " + hex(own) + " 200 150");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(eventually(1000, [&] { return blueDominant(readScreen(server.display, own)); }))
+      << "the old size's smoke is far outside a 200x150 window";
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+
+  Window foreign = makeTestWindow(server.display, 160, 120);
+  wisps = ChildProcess();
+  start({"-window-id", hex(foreign)});
+  ASSERT_TRUE(showsSmoke(foreign)) << wisps.errors();
+  xdotool("windowsize " + hex(foreign) + " 300 220");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(eventually(1000, [&] {
+    ScreenColours strip = readScreenArea(server.display, foreign, 160, 0, 140, 220);
+    return blueDominant(strip) && strip.lit > 0.02;
+  })) << "nothing drawn beyond the old width";
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
 }
 
 TEST_F(Desktop, EveryStopSignalEndsCleanlyWithinAFrame) {
@@ -251,6 +276,13 @@ TEST_F(Desktop, AnXErrorEndsTheSaverWithAMessage) {
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
   EXPECT_EQ(wisps.exitCode(), 1);
   EXPECT_NE(wisps.errors().find("wisps: "), std::string::npos) << wisps.errors();
+  // Nor can a preview be made inside one; that is said at once.
+  wisps = ChildProcess();
+  start({"-p", hex(inputOnly)});
+  ASSERT_TRUE(wisps.waitFor(1500)) << "a preview in an input-only window is refused promptly";
+  EXPECT_EQ(wisps.exitCode(), 1);
+  EXPECT_EQ(wisps.errors(), "wisps: window " + hex(inputOnly) +
+                                " is input-only: nothing can be drawn inside it\n");
 }
 
 TEST_F(Desktop, ALostDisplayEndsTheSaverWithAMessage) {

@@ -5,8 +5,11 @@
 #include "platform/posix/host_clock.h"
 #include "platform/posix/backend.h"
 #include "platform/posix/saver_window.h"
+#include "platform/opengl.h"
+#include "render/puff_texture.h"
 #include "shell/allocation.h"
 #include "shell/clock.h"
+#include "shell/frame_cycle.h"
 #include "shell/random.h"
 #include "shell/scene.h"
 #include "sim/swirl.h"
@@ -114,4 +117,27 @@ TEST(ScreenSaverProc, OtherMessagesLeaveTheSceneAlone) {
     EXPECT_EQ(ScreenSaverProc(run.window, message, 0, 0), 0);
   EXPECT_EQ(activeScene, scene);
   EXPECT_EQ(scene->swirls->frameCount, frames);
+}
+
+// A host that follows a resize makes the saver window again; the new
+// context must have the puff texture too, the same atlas, without drawing
+// the generator again.
+TEST(ScreenSaverProc, AWindowMadeAgainUploadsTheSameTextureIntoItsContext) {
+  resetProcessState();
+  {
+    SaverRun first(32, 32);
+    first.tick();
+  }
+  ASSERT_FALSE(texturePending);
+  std::vector<uint8_t> atlas(puffTexture.atlas, puffTexture.atlas + sizeof puffTexture.atlas);
+  SaverRun second(48, 40, 1700000001000ull);
+  uint32_t seeded = rand15State();
+  ASSERT_NE(activeScene->renderContext, nullptr);
+  GLint width = 0;
+  EXPECT_TRUE(glIsTexture(puffTexture.textureName));
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  EXPECT_EQ(width, kAtlasSize);
+  EXPECT_EQ(std::vector<uint8_t>(puffTexture.atlas, puffTexture.atlas + sizeof puffTexture.atlas),
+            atlas);
+  EXPECT_EQ(rand15State(), seeded) << "uploading draws nothing";
 }

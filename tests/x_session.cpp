@@ -162,14 +162,18 @@ bool eventually(int milliseconds, const std::function<bool()>& ready) {
 }
 
 ScreenColours readScreen(Display* display, Window window) {
-  ScreenColours colours;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return colours;
-  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes,
-                            ZPixmap);
+  if (!XGetWindowAttributes(display, window, &attributes)) return ScreenColours{};
+  return readScreenArea(display, window, 0, 0, attributes.width, attributes.height);
+}
+
+ScreenColours readScreenArea(Display* display, Window window, int x0, int y0, int width,
+                             int height) {
+  ScreenColours colours;
+  XImage* image = XGetImage(display, window, x0, y0, width, height, AllPlanes, ZPixmap);
   if (!image) return colours;
-  colours.width = attributes.width;
-  colours.height = attributes.height;
+  colours.width = width;
+  colours.height = height;
   double lit = 0;
   for (int y = 0; y < image->height; ++y)
     for (int x = 0; x < image->width; ++x) {

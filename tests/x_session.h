@@ -56,6 +56,8 @@ struct ScreenColours {
   int width = 0, height = 0;
 };
 ScreenColours readScreen(Display* display, Window window);
+/// The same over a rectangle of the window (X coordinates: y down).
+ScreenColours readScreenArea(Display* display, Window window, int x, int y, int width, int height);
 bool blueDominant(const ScreenColours& colours);
 
 /// Top-level and direct children of the root, with their names.

@@ -30,12 +30,20 @@ uint64_t monotonicMs() {
   return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
+// A resize is followed once the size has held this long: a window dragged
+// to a new size is not rebuilt at every step.
+const uint64_t kResizeSettleMs = 250;
+
 struct LoopState {
   DesktopWindow* desktop;
+  GlxSurface* surface;
   HWND saver;
   CloseWatch watch;
   bool closing;
   bool windowGone;
+  int wantedWidth;  // the window's size as last heard
+  int wantedHeight;
+  uint64_t resizeDueMs;  // when to rebuild at the wanted size; 0 when none is due
 };
 
 bool translateInput(LoopState* loop, XEvent* event, InputEvent* input) {
@@ -74,7 +82,34 @@ bool translateInput(LoopState* loop, XEvent* event, InputEvent* input) {
   }
 }
 
+void noteSize(LoopState* loop, const XConfigureEvent& event) {
+  int width = 0, height = 0;
+  if (!resizedTo(loop->desktop, event, &width, &height)) return;
+  if (width == loop->wantedWidth && height == loop->wantedHeight) return;
+  loop->wantedWidth = width;
+  loop->wantedHeight = height;
+  loop->resizeDueMs = monotonicMs() + kResizeSettleMs;
+}
+
+// The saver takes its size at creation only: a new size is a new saver.
+void followResize(LoopState* loop) {
+  if (!loop->resizeDueMs || monotonicMs() < loop->resizeDueMs) return;
+  loop->resizeDueMs = 0;
+  if (loop->wantedWidth == loop->saver->width && loop->wantedHeight == loop->saver->height) return;
+  destroySaverWindow(loop->saver);
+  loop->saver = createSaverWindowOn(glxBackend(), loop->surface, loop->wantedWidth,
+                                    loop->wantedHeight);
+  if (!loop->saver) {
+    report("cannot create the saver window again at the new size");
+    loop->closing = true;
+  }
+}
+
 void handleEvent(LoopState* loop, XEvent* event) {
+  if (event->type == ConfigureNotify) {
+    noteSize(loop, event->xconfigure);
+    return;
+  }
   if (event->type == DestroyNotify && event->xdestroywindow.window == loop->desktop->window) {
     loop->windowGone = true;
     loop->closing = true;
@@ -106,6 +141,7 @@ void runLoop(LoopState* loop) {
   for (;;) {
     drainEvents(loop);
     if (stopRequested() || lastX11Error().happened) loop->closing = true;
+    if (!loop->closing) followResize(loop);
     if (loop->closing) return;
     if (!loop->saver->timerRunning) {
       waitForEvents(display, 100);
@@ -155,7 +191,8 @@ int hostSaver(Display* display, DesktopWindow* desktop) {
     report("cannot create the saver window");
     return 1;
   }
-  LoopState loop{desktop, saver, watchInput(desktop->mode, pointerX, pointerY), false, false};
+  LoopState loop{desktop, &surface, saver, watchInput(desktop->mode, pointerX, pointerY),
+                 false, false, desktop->width, desktop->height, 0};
   bool drawing = saverCanDraw(display, saver);
   if (drawing) {
     if (desktop->mode == SaverMode::FullScreen && !takeInput(*desktop, stopRequested) &&
@@ -163,7 +200,7 @@ int hostSaver(Display* display, DesktopWindow* desktop) {
       report("could not take the keyboard and pointer; input may not close the saver");
     runLoop(&loop);
   }
-  destroySaverWindow(saver);
+  if (loop.saver) destroySaverWindow(loop.saver);
   XSync(display, False);
   bool gone = loop.windowGone || !windowExists(display, desktop->window);
   closeDesktopWindow(desktop, gone);
@@ -184,6 +221,7 @@ int runDesktop(const CommandLine& command) {
   WindowFailure failure = WindowFailure::NoVisual;
   int status = 0;
   if (!openDesktopWindow(display, command, &desktop, &failure, &why)) {
+    if (stopRequested()) return 0;  // stopped before the saver was up: nothing went wrong
     report(why);
     status = failure == WindowFailure::BadWindowId ? 2 : 1;
   } else {

@@ -3,6 +3,7 @@
 #include "platform/posix/desktop_windows.h"
 
 #include "platform/posix/glx_surface.h"
+#include "platform/posix/stop_signals.h"
 #include "platform/posix/x11_display.h"
 
 #include <X11/Xutil.h>
@@ -64,14 +65,25 @@ bool makeOwnWindow(Display* display, Window parent, int x, int y, int width, int
 }
 
 // Until the server has shown the window: focus and grabs need it viewable.
+// An X error (the window could not be made) or a stop ends the wait.
 bool waitUntilMapped(Display* display, Window window) {
   for (int waited = 0; waited < 5000; waited += 10) {
+    XSync(display, False);
+    if (lastX11Error().happened || stopRequested()) return false;
     XEvent event;
     if (XCheckTypedWindowEvent(display, window, MapNotify, &event)) return true;
     if (XCheckTypedWindowEvent(display, window, DestroyNotify, &event)) return false;
     pause(10);
   }
   return false;
+}
+
+// Only its size is of interest; StructureNotify can be shared with its owner.
+void followSizeOf(Display* display, Window source, DesktopWindow* out) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, source, &attributes)) return;
+  XSelectInput(display, source, attributes.your_event_mask | StructureNotifyMask);
+  out->sizeSource = source;
 }
 
 bool openOrdinaryWindow(Display* display, DesktopWindow* out, std::string* why) {
@@ -91,6 +103,7 @@ bool openFullScreen(Display* display, DesktopWindow* out, std::string* why) {
   if (!makeOwnWindow(display, root, 0, 0, rootArea.width, rootArea.height, true, out, why))
     return false;
   nameWindow(display, out->window, "Screen Saver");
+  followSizeOf(display, root, out);  // a monitor added or removed
   out->blankCursor = makeBlankCursor(display, out->window);
   XDefineCursor(display, out->window, out->blankCursor);
   return true;
@@ -99,9 +112,16 @@ bool openFullScreen(Display* display, DesktopWindow* out, std::string* why) {
 bool openPreview(Display* display, Window parent, DesktopWindow* out, std::string* why) {
   XWindowAttributes area;
   if (!XGetWindowAttributes(display, parent, &area)) return false;
+  if (area.c_class == InputOnly) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(parent));
+    *why = std::string("window ") + id + " is input-only: nothing can be drawn inside it";
+    return false;
+  }
   if (!makeOwnWindow(display, parent, 0, 0, area.width, area.height, false, out, why)) return false;
   nameWindow(display, out->window, "Preview");
   XSelectInput(display, out->window, StructureNotifyMask);
+  followSizeOf(display, parent, out);
   return true;
 }
 
@@ -156,7 +176,7 @@ bool openChosenWindow(Display* display, const CommandLine& command, DesktopWindo
 
 bool openDesktopWindow(Display* display, const CommandLine& command, DesktopWindow* out,
                        WindowFailure* failure, std::string* why) {
-  *out = DesktopWindow{display, command.mode, 0, false, 0, 0, 0, 0, 0, 0};
+  *out = DesktopWindow{display, command.mode, 0, false, 0, 0, 0, 0, 0, 0, 0};
   if (!openChosenWindow(display, command, out, failure, why)) {
     closeDesktopWindow(out, false);
     return false;
@@ -164,7 +184,8 @@ bool openDesktopWindow(Display* display, const CommandLine& command, DesktopWind
   if (out->ours) {
     XMapRaised(display, out->window);
     if (!waitUntilMapped(display, out->window)) {
-      *why = "the window was never shown";
+      *why = lastX11Error().happened ? std::string("X error: ") + lastX11Error().text
+                                     : "the window was never shown";
       closeDesktopWindow(out, false);
       return false;
     }
@@ -202,6 +223,17 @@ void pointerPosition(const DesktopWindow& window, int* x, int* y) {
   *y = 0;
   XQueryPointer(window.display, DefaultRootWindow(window.display), &root, &child, x, y, &windowX,
                 &windowY, &buttons);
+}
+
+bool resizedTo(DesktopWindow* window, const XConfigureEvent& event, int* width, int* height) {
+  if (window->sizeSource && event.window == window->sizeSource && event.window != window->window) {
+    XResizeWindow(window->display, window->window, event.width, event.height);
+    return false;
+  }
+  if (event.window != window->window) return false;
+  *width = event.width;
+  *height = event.height;
+  return true;
 }
 
 void closeDesktopWindow(DesktopWindow* window, bool gone) {

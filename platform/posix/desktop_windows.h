@@ -19,6 +19,7 @@ struct DesktopWindow {
   int width;          // client area at creation
   int height;
   Atom closeRequest;  // WM_DELETE_WINDOW
+  Window sizeSource;  // whose size ours follows: a preview's parent, the root, or 0
 };
 
 /// Why a window could not be had: a bad window id the user gave, or a
@@ -35,6 +36,9 @@ bool openDesktopWindow(Display* display, const CommandLine& command, DesktopWind
 bool takeInput(const DesktopWindow& window, bool (*stopping)());
 /// Where the pointer is on the screen now.
 void pointerPosition(const DesktopWindow& window, int* x, int* y);
+/// Whether a ConfigureNotify says our window's size changed, or the size
+/// it follows did (then ours is made to fit it, and its own change follows).
+bool resizedTo(DesktopWindow* window, const XConfigureEvent& event, int* width, int* height);
 /// Gives back the grabs and destroys what was made here; `gone` when the
 /// window was destroyed under us.
 void closeDesktopWindow(DesktopWindow* window, bool gone);
