@@ -5,8 +5,10 @@
 
 static long allocationsUntilFailure = 0;
 static long liveAllocations = 0;
+static long askedAllocations = 0;
 
 void* allocateRecord(size_t bytes) {
+  ++askedAllocations;
   if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) return nullptr;
   void* record = std::malloc(bytes);
   if (record) ++liveAllocations;
@@ -22,3 +24,5 @@ void releaseRecord(void* record) {
 void failAllocationAt(long n) { allocationsUntilFailure = n; }
 
 long liveAllocationCount() { return liveAllocations; }
+
+long allocationsAsked() { return askedAllocations; }

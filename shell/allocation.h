@@ -15,3 +15,5 @@ void releaseRecord(void* record);
 void failAllocationAt(long n);
 /// Blocks allocated and not yet released.
 long liveAllocationCount();
+/// Allocations asked for so far, failed ones included.
+long allocationsAsked();

@@ -98,25 +98,11 @@ TEST(Picture, EveryPresetKeepsEveryPuffAndArrayValueFinite) {
     ASSERT_NE(activeScene, nullptr);
     // The arrays come uncleared; give them a finite start so that every
     // entry, drawn this frame or kept from an earlier one, can be checked.
-    for (Swirl* s = activeScene->swirls; s; s = s->next) {
-      std::fill(std::begin(s->puffs->vertices), std::end(s->puffs->vertices), 0.0f);
-      std::fill(std::begin(s->puffs->colours), std::end(s->puffs->colours), 0.0f);
-      std::fill(std::begin(s->puffs->texCoords), std::end(s->puffs->texCoords), 0.0f);
-    }
+    for (Swirl* s = activeScene->swirls; s; s = s->next) clearDrawArrays(s);
     for (int frame = 0; frame < 150; ++frame) {
       run.tick();
-      for (Swirl* s = activeScene->swirls; s; s = s->next) {
-        const PuffStore* store = s->puffs;
-        for (float v : store->vertices) ASSERT_TRUE(std::isfinite(v));
-        for (float v : store->colours) ASSERT_TRUE(std::isfinite(v));
-        for (float v : store->texCoords) ASSERT_TRUE(std::isfinite(v));
-        for (const PuffBatch& b : store->batches)
-          for (int j = 0; j < kPuffSlots; ++j) {
-            if (b.dead[j] != 0) continue;
-            ASSERT_TRUE(std::isfinite(b.x[j]) && std::isfinite(b.y[j]) && std::isfinite(b.z[j]) &&
-                        std::isfinite(b.velocityX[j]) && std::isfinite(b.red[j]));
-          }
-      }
+      for (Swirl* s = activeScene->swirls; s; s = s->next)
+        ASSERT_TRUE(swirlValuesFinite(s)) << "frame " << frame;
     }
     run.destroy();
   }

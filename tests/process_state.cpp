@@ -7,7 +7,11 @@
 #include "shell/frame_cycle.h"
 #include "shell/preset_table.h"
 #include "shell/saver_proc.h"
+#include "sim/puff_store.h"
+#include "sim/swirl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -43,4 +47,27 @@ void makeSurfaceCurrent(TestSurface* surface) {
   surface->renderContext = wglCreateContext(deviceContext);
   if (!surface->renderContext) ADD_FAILURE() << "no OpenGL context for the test surface";
   wglMakeCurrent(deviceContext, surface->renderContext);
+}
+
+void clearDrawArrays(Swirl* swirl) {
+  std::fill(std::begin(swirl->puffs->vertices), std::end(swirl->puffs->vertices), 0.0f);
+  std::fill(std::begin(swirl->puffs->colours), std::end(swirl->puffs->colours), 0.0f);
+  std::fill(std::begin(swirl->puffs->texCoords), std::end(swirl->puffs->texCoords), 0.0f);
+}
+
+bool swirlValuesFinite(const Swirl* swirl) {
+  const PuffStore* store = swirl->puffs;
+  auto finite = [](float v) { return std::isfinite(v); };
+  if (!std::all_of(std::begin(store->vertices), std::end(store->vertices), finite) ||
+      !std::all_of(std::begin(store->colours), std::end(store->colours), finite) ||
+      !std::all_of(std::begin(store->texCoords), std::end(store->texCoords), finite))
+    return false;
+  for (const PuffBatch& b : store->batches)
+    for (int j = 0; j < kPuffSlots; ++j) {
+      if (b.dead[j] != 0) continue;
+      for (float v : {b.x[j], b.y[j], b.z[j], b.velocityX[j], b.velocityY[j], b.velocityZ[j],
+                      b.red[j], b.green[j], b.blue[j], b.alpha[j]})
+        if (!std::isfinite(v)) return false;
+    }
+  return true;
 }

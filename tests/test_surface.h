@@ -43,6 +43,13 @@ int referenceDraw(uint32_t& state);
 /// The generator's state after the given number of draws from `state`.
 uint32_t stateAfterDraws(uint32_t state, int draws);
 
+struct Swirl;
+/// Gives a swirl's uncleared draw arrays a finite start, so every entry can
+/// be checked later.
+void clearDrawArrays(Swirl* swirl);
+/// Whether the draw arrays and every live puff hold finite values only.
+bool swirlValuesFinite(const Swirl* swirl);
+
 /// Resets the saver's process-wide state to what a new process has.
 void resetProcessState();
 
