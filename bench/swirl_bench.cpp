@@ -1,7 +1,7 @@
 // The per-frame cost of one swirl: the motion of a full pool of puffs and
 // the filling of its draw arrays, for one emitter ("water") and 64 ("insane").
 // Compare the two as a ratio; absolute times depend on the machine.
-#include "platform/posix/host_clock.h"
+#include "platform/linux/host_clock.h"
 #include "render/puff_drawing.h"
 #include "shell/allocation.h"
 #include "shell/clock.h"

@@ -1,7 +1,7 @@
 // The one header through which the shell reaches the operating system: the
 // Win32 and WGL names it calls, the screen saver library's entry points and
 // the wall clock. On Windows these are the real ones; elsewhere the project
-// supplies them in platform/posix.
+// supplies them in platform/linux.
 #pragma once
 
 #ifdef _WIN32
@@ -10,7 +10,7 @@
 #endif
 #include <windows.h>
 #else
-#include "platform/posix/win32_names.h"
+#include "platform/linux/win32_names.h"
 #endif
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The command line: every way of hosting the saver, and what is refused.
-#include "platform/posix/command_line.h"
+#include "platform/linux/command_line.h"
 
 #include <gtest/gtest.h>
 

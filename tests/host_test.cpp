@@ -157,7 +157,7 @@ TEST(WispsHeadless, BadArgumentsExit2WithOneLineAndNoFile) {
 // LeakSanitizer's tracer sometimes crashes at exit in these runs (seen
 // with /dev/null and a FIFO as the output, never a leak report); the same
 // code is leak-checked through every other run of the sanitized build.
-const char* const kNoLeakTracer = "ASAN_OPTIONS=detect_leaks=0 ";
+const std::string kNoLeakTracer = "ASAN_OPTIONS=detect_leaks=0 ";
 
 // Outputs that are not plain new files: each keeps its kind and mode.
 TEST(WispsHeadlessOutput, FifosSymlinksAndStandardOutputGetThePictureInPlace) {

@@ -1,7 +1,7 @@
 // The Linux command line, every mode and the headless options: either a
 // command within its limits, or one line of reason.
 #include "fuzz_input.h"
-#include "platform/posix/command_line.h"
+#include "platform/linux/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzArguments arguments(data, size);

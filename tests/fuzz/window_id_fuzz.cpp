@@ -1,6 +1,6 @@
 // Window ids: a 32-bit id that is not 0, written back as it was read.
 #include "fuzz_input.h"
-#include "platform/posix/command_line.h"
+#include "platform/linux/command_line.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // XSCREENSAVER_WINDOW as the environment hands it over.
 #include "fuzz_input.h"
-#include "platform/posix/command_line.h"
+#include "platform/linux/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = fuzzText(data, size);

@@ -1,5 +1,5 @@
 // writePng over libpng; no time chunk, so the same pixels give the same bytes.
-#include "platform/posix/png_writer.h"
+#include "platform/linux/headless/png_writer.h"
 
 #include <png.h>
 

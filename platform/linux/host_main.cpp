@@ -1,13 +1,25 @@
 // The `wisps` program on systems without Windows: the command line picks how
 // the saver is hosted.
-#include "platform/posix/command_line.h"
-#include "platform/posix/desktop_host.h"
-#include "platform/posix/headless_host.h"
-#include "platform/posix/message_text.h"
-#include "platform/posix/stop_signals.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/headless/headless_host.h"
+#include "platform/linux/message_text.h"
+#include "platform/linux/stop_signals.h"
+#include "platform/linux/wayland/wayland_globals.h"
+#include "platform/linux/wayland/wayland_host.h"
+#include "platform/linux/x11/desktop_host.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+// Window and full screen go to a Wayland compositor when one answers at
+// WAYLAND_DISPLAY; everything else, and every X window id, is X11's.
+static bool usesWayland(const CommandLine& command) {
+  if (command.server != DisplayServer::Any) return command.server == DisplayServer::Wayland;
+  if (command.mode != SaverMode::Window && command.mode != SaverMode::FullScreen) return false;
+  const char* named = std::getenv("WAYLAND_DISPLAY");
+  return named && *named && waylandAnswers();
+}
 
 // What goes to stdout must get there: a full disk or a closed pipe is exit 2.
 static int printed(int status) { return finishStandardOutput() ? status : 2; }
@@ -35,7 +47,7 @@ int main(int argc, char** argv) {
     case CommandKind::Headless:
       return runHeadless(command.headless);
     case CommandKind::Desktop:
-      return runDesktop(command);
+      return usesWayland(command) ? runWayland(command.mode) : runDesktop(command);
   }
   return 2;
 }

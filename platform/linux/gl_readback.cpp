@@ -1,5 +1,5 @@
 // readBackBuffer.
-#include "platform/posix/gl_readback.h"
+#include "platform/linux/gl_readback.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 // The desktop host: the saver in an X window, its ticks and its end.
 #pragma once
 
-#include "platform/posix/command_line.h"
+#include "platform/linux/command_line.h"
 
 /// Runs the saver as the command line asks until input, a signal or the
 /// window's end closes it. Returns the exit code: 0 after a clean close, 1

@@ -1,6 +1,6 @@
 // The real clocks and GetCurrentProcessId, with the host's override.
 #include "platform/os.h"
-#include "platform/posix/host_clock.h"
+#include "platform/linux/host_clock.h"
 
 #include <ctime>
 #include <unistd.h>

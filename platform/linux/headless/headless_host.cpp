@@ -2,14 +2,14 @@
 // Every output is checked before the first frame; files are written beside
 // their final name and renamed into place, so a failed or stopped run
 // leaves no partial file.
-#include "platform/posix/headless_host.h"
+#include "platform/linux/headless/headless_host.h"
 
-#include "platform/posix/backend.h"
-#include "platform/posix/host_clock.h"
-#include "platform/posix/message_text.h"
-#include "platform/posix/output_file.h"
-#include "platform/posix/saver_window.h"
-#include "platform/posix/stop_signals.h"
+#include "platform/linux/backend.h"
+#include "platform/linux/host_clock.h"
+#include "platform/linux/message_text.h"
+#include "platform/linux/headless/output_file.h"
+#include "platform/linux/saver_window.h"
+#include "platform/linux/stop_signals.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Making the host's X windows. Our own windows get the saver's visual up
 // front, since an X window's visual is fixed when it is made.
-#include "platform/posix/desktop_windows.h"
+#include "platform/linux/x11/desktop_windows.h"
 
-#include "platform/posix/glx_surface.h"
-#include "platform/posix/stop_signals.h"
-#include "platform/posix/x11_display.h"
+#include "platform/linux/x11/glx_surface.h"
+#include "platform/linux/stop_signals.h"
+#include "platform/linux/x11/x11_display.h"
 
 #include <X11/Xutil.h>
 

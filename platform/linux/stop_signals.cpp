@@ -1,5 +1,5 @@
 // The stop flag, set from the signal handlers.
-#include "platform/posix/stop_signals.h"
+#include "platform/linux/stop_signals.h"
 
 #include <csignal>
 #include <initializer_list>

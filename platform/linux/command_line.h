@@ -2,11 +2,16 @@
 #pragma once
 
 #include "platform/close_rules.h"
-#include "platform/posix/headless_options.h"
+#include "platform/linux/headless/headless_options.h"
 
 #include <string>
 
 enum class CommandKind { Help, Version, Configure, Headless, Desktop };
+
+/// Which display server a desktop mode uses: Wayland when WAYLAND_DISPLAY
+/// names one that answers (window and full screen only), else X11; or the
+/// one --x11 or --wayland forces.
+enum class DisplayServer { Any, X11, Wayland };
 
 struct CommandLine {
   CommandKind kind;
@@ -14,6 +19,7 @@ struct CommandLine {
   unsigned long windowId;    // for Preview and a foreign window; 0 for xscreensaver's
   bool xscreensaverWindow;   // -root without -window-id: find the window at run time
   HeadlessOptions headless;  // for Headless
+  DisplayServer server;      // for Desktop
 };
 
 /// Reads the command line; false with one line of reason when it is wrong.

@@ -2,8 +2,9 @@
 // front, so a window has exactly one pixel format: its own visual. Foreign
 // windows (xscreensaver's, a settings preview's) are drawn with whatever
 // visual they were made with, depth buffer or not: the saver needs none.
-#include "platform/posix/glx_surface.h"
-#include "platform/posix/gl_readback.h"
+#include "platform/linux/x11/glx_surface.h"
+#include "platform/linux/gl_readback.h"
+#include "platform/linux/kept_picture.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -22,11 +23,10 @@ struct GlxState {
   Display* contextDisplay;  // of the contexts made: the saver window's
   const char* error;
   bool restoreAlways;
-  bool restoring;    // the driver was found not to keep the back buffer
-  uint8_t* picture;  // the copy made before each swap when restoring
+  KeptPicture picture;  // copied across each swap where the driver loses it
 };
 
-GlxState glx = {nullptr, nullptr, nullptr, false, false, nullptr};
+GlxState glx = {nullptr, nullptr, nullptr, false, {false, nullptr, 0, 0}};
 
 GlxSurface* surfaceOf(PlatformWindow* window) { return static_cast<GlxSurface*>(window->surface); }
 
@@ -101,66 +101,18 @@ bool backBufferKept(GlxSurface* surface) {
   return age == 1;
 }
 
-// Puts every piece of state that drawing pixels touches in a plain state,
-// and back afterwards, so the saver's cycle never sees the copy.
-void beginPixelCopy(PlatformWindow* window) {
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glDisable(GL_BLEND);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_DEPTH_TEST);
-  glViewport(0, 0, window->width, window->height);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glDrawBuffer(GL_BACK);
-  glRasterPos2f(-1.0f, -1.0f);
-}
-
-void endPixelCopy() {
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopClientAttrib();
-  glPopAttrib();
-}
-
 // Where the driver does not keep the back buffer, the picture is read
-// before each swap and drawn back after it. The copy is made once, at the
-// window's size, and only on such drivers.
-bool snapshotPicture(PlatformWindow* window) {
-  if (!glx.picture) {
-    glx.picture = static_cast<uint8_t*>(
-        std::malloc(static_cast<size_t>(window->width) * window->height * 4));
-    if (!glx.picture) return false;
-  }
-  beginPixelCopy(window);
-  glReadPixels(0, 0, window->width, window->height, GL_RGBA, GL_UNSIGNED_BYTE, glx.picture);
-  endPixelCopy();
-  return true;
-}
-
-void restorePicture(PlatformWindow* window) {
-  beginPixelCopy(window);
-  glDrawPixels(window->width, window->height, GL_RGBA, GL_UNSIGNED_BYTE, glx.picture);
-  endPixelCopy();
-}
-
+// before each swap and drawn back after it; found out after the first swap
+// that loses it, and copied from the next on.
 bool swapBuffers(PlatformWindow* window) {
   GlxSurface* surface = surfaceOf(window);
-  bool copying = (glx.restoreAlways || glx.restoring) && snapshotPicture(window);
+  KeptPicture* picture = &glx.picture;
+  bool copying = (glx.restoreAlways || picture->restoring) &&
+                 snapshotPicture(picture, window->width, window->height);
   glXSwapBuffers(surface->display, surface->window);
-  // Found out after the first swap that loses it: copied from the next on.
-  if (!glx.restoring && !glx.restoreAlways && !backBufferKept(surface)) glx.restoring = true;
-  if (copying) restorePicture(window);
+  if (!picture->restoring && !glx.restoreAlways && !backBufferKept(surface))
+    picture->restoring = true;
+  if (copying) restorePicture(picture);
   return true;
 }
 
@@ -169,9 +121,8 @@ bool readPixels(PlatformWindow* window, uint8_t* rgba) {
 }
 
 void destroySurface(PlatformWindow* window) {
-  std::free(glx.picture);
-  glx.picture = nullptr;
-  glx.restoring = false;
+  releasePicture(&glx.picture);
+  glx.picture.restoring = false;
   window->surface = nullptr;
 }
 

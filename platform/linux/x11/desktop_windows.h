@@ -2,7 +2,7 @@
 // cover over the whole root, a preview child, or a window someone else made.
 #pragma once
 
-#include "platform/posix/command_line.h"
+#include "platform/linux/command_line.h"
 
 #include <X11/Xlib.h>
 

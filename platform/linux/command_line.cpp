@@ -1,14 +1,15 @@
 // parseCommandLine: Windows screen saver switches (-s, /p ID, -c), the
 // xscreensaver ones (-root, -window-id ID) and the host's own.
-#include "platform/posix/command_line.h"
+#include "platform/linux/command_line.h"
 
-#include "platform/posix/message_text.h"
+#include "platform/linux/message_text.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,9 +103,33 @@ bool parseXscreensaverWindow(const char* value, unsigned long* id, std::string* 
   return false;
 }
 
+// --x11 or --wayland, first, picks the display server; the rest is read as
+// without it. X window ids mean X11.
+bool parseForcedServer(int argc, char** argv, CommandLine* command, std::string* error) {
+  std::string forced = argv[1];
+  command->server = forced == "--x11" ? DisplayServer::X11 : DisplayServer::Wayland;
+  std::vector<char*> rest(argv, argv + argc);
+  rest.erase(rest.begin() + 1);
+  if (!parseCommandLine(static_cast<int>(rest.size()), rest.data(), command, error)) return false;
+  command->server = forced == "--x11" ? DisplayServer::X11 : DisplayServer::Wayland;
+  if (command->kind != CommandKind::Desktop) {
+    *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
+    return false;
+  }
+  if (forced == "--wayland" && command->mode != SaverMode::Window &&
+      command->mode != SaverMode::FullScreen) {
+    *error = "--wayland: -p, -root and -window-id name X windows";
+    return false;
+  }
+  return true;
+}
+
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
-  *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0, false, HeadlessOptions{}};
+  *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0, false, HeadlessOptions{},
+                         DisplayServer::Any};
   if (argc < 2) return true;
+  if (std::strcmp(argv[1], "--x11") == 0 || std::strcmp(argv[1], "--wayland") == 0)
+    return parseForcedServer(argc, argv, command, error);
   std::string first = argv[1];
   std::string folded = lowered(argv[1]);
   if (first == "--help" || first == "-h") {
@@ -139,7 +164,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
 }
 
 const char* commandUsage() {
-  return "usage: wisps [-s | -p ID | -root | -window-id ID | -c | --headless [options]]\n"
+  return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
+         "       wisps --headless [options]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
          "  (no option)            the saver in a window; Escape or q closes it\n"
          "  -s, /s                 full screen over every monitor; input closes it\n"
@@ -148,6 +174,8 @@ const char* commandUsage() {
          "  -root                  draw where xscreensaver asks: XSCREENSAVER_WINDOW,\n"
          "                         else the virtual root, else the root window\n"
          "  -c, /c                 configure: there is nothing to configure\n"
+         "  --x11, --wayland       use that display server (by default Wayland when\n"
+         "                         WAYLAND_DISPLAY names one that answers, else X11)\n"
          "  --help                 this text\n"
          "  --version              the version\n";
 }

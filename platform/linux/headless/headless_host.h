@@ -2,7 +2,7 @@
 // virtual clock, ending in a PNG.
 #pragma once
 
-#include "platform/posix/headless_options.h"
+#include "platform/linux/headless/headless_options.h"
 
 /// Runs the saver as the options say; returns the process exit code
 /// (0 done, 1 no OpenGL, 2 bad output path) after one line of report.

@@ -1,7 +1,7 @@
 // Parsing of the headless options, strict: every value is checked whole.
-#include "platform/posix/headless_options.h"
+#include "platform/linux/headless/headless_options.h"
 
-#include "platform/posix/message_text.h"
+#include "platform/linux/message_text.h"
 
 static const long kMaxSide = 8192;
 static const long kMaxFrames = 1000000;

@@ -1,15 +1,15 @@
 // runDesktop: one event loop that hands X input to the close rules and
 // delivers the saver's timer ticks, and a teardown that every way of ending
 // goes through: input, SIGTERM/SIGINT/SIGHUP, or the window destroyed.
-#include "platform/posix/desktop_host.h"
+#include "platform/linux/x11/desktop_host.h"
 
-#include "platform/posix/backend.h"
-#include "platform/posix/desktop_windows.h"
-#include "platform/posix/glx_surface.h"
-#include "platform/posix/message_text.h"
-#include "platform/posix/saver_window.h"
-#include "platform/posix/stop_signals.h"
-#include "platform/posix/x11_display.h"
+#include "platform/linux/backend.h"
+#include "platform/linux/x11/desktop_windows.h"
+#include "platform/linux/x11/glx_surface.h"
+#include "platform/linux/message_text.h"
+#include "platform/linux/saver_window.h"
+#include "platform/linux/stop_signals.h"
+#include "platform/linux/x11/x11_display.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>

@@ -1,15 +1,15 @@
 // The headless backend: Mesa's surfaceless EGL platform, a desktop OpenGL
 // compatibility context (the saver draws with fixed-function OpenGL 1.1) on a
 // pbuffer of the client-area size. No X server is involved.
-#include "platform/posix/backend.h"
-#include "platform/posix/gl_readback.h"
+#include "platform/linux/backend.h"
+#include "platform/linux/egl_configs.h"
+#include "platform/linux/gl_readback.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
 #include <cstdlib>
-#include <initializer_list>
 
 namespace {
 
@@ -58,39 +58,9 @@ bool openDisplay() {
   return true;
 }
 
-EGLint attribute(EGLConfig config, EGLint name) {
-  EGLint value = 0;
-  eglGetConfigAttrib(eglState.display, config, name, &value);
-  return value;
-}
-
-// Lower is closer to the descriptor. Colour channels must be split evenly
-// over the asked colour bits; extra alpha, depth and stencil cost a little.
-long configDistance(EGLConfig config, const PIXELFORMATDESCRIPTOR* descriptor) {
-  int channel = descriptor->cColorBits / 3;
-  long distance = 0;
-  for (EGLint name : {EGL_RED_SIZE, EGL_GREEN_SIZE, EGL_BLUE_SIZE}) {
-    long off = attribute(config, name) - channel;
-    distance += (off < 0 ? -off : off) * 1000;
-  }
-  long depthShort = descriptor->cDepthBits - attribute(config, EGL_DEPTH_SIZE);
-  distance += depthShort > 0 ? depthShort * 1000 : -depthShort;
-  distance += attribute(config, EGL_ALPHA_SIZE) * 10 + attribute(config, EGL_STENCIL_SIZE);
-  return distance;
-}
-
 int choosePixelFormat(PlatformWindow*, const PIXELFORMATDESCRIPTOR* descriptor) {
   if (!openDisplay()) return 0;
-  int best = 0;
-  long bestDistance = 0;
-  for (EGLint i = 0; i < eglState.configCount; ++i) {
-    long distance = configDistance(eglState.configs[i], descriptor);
-    if (best == 0 || distance < bestDistance) {
-      best = i + 1;
-      bestDistance = distance;
-    }
-  }
-  return best;
+  return closestEglConfig(eglState.display, eglState.configs, eglState.configCount, descriptor);
 }
 
 bool setPixelFormat(PlatformWindow* window, int format) {

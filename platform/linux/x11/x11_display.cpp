@@ -1,8 +1,8 @@
 // The X connection, its error handlers and window lookups.
-#include "platform/posix/x11_display.h"
+#include "platform/linux/x11/x11_display.h"
 
-#include "platform/posix/command_line.h"
-#include "platform/posix/message_text.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/message_text.h"
 
 #include <X11/Xatom.h>
 

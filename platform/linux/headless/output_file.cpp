@@ -1,8 +1,8 @@
 // Output paths, checked up front and written without partial results.
-#include "platform/posix/output_file.h"
+#include "platform/linux/headless/output_file.h"
 
-#include "platform/posix/message_text.h"
-#include "platform/posix/png_writer.h"
+#include "platform/linux/message_text.h"
+#include "platform/linux/headless/png_writer.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 // The saver window's life on systems without Windows.
-#include "platform/posix/saver_window.h"
+#include "platform/linux/saver_window.h"
 
-#include "platform/posix/backend.h"
+#include "platform/linux/backend.h"
 
 #include <cstdlib>
 

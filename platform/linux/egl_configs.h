@@ -1,0 +1,14 @@
+// Choosing among EGL configurations the way the saver's pixel format asks,
+// for both EGL backends (off-screen and Wayland).
+#pragma once
+
+#include "platform/os.h"
+
+#include <EGL/egl.h>
+
+/// The configuration closest to the descriptor, numbered from 1; 0 when
+/// there is none. A colour channel off a third of the asked colour bits
+/// weighs most (a 10-bit channel would darken with other roundings);
+/// extra alpha, depth and stencil cost a little.
+int closestEglConfig(EGLDisplay display, const EGLConfig* configs, EGLint count,
+                     const PIXELFORMATDESCRIPTOR* descriptor);

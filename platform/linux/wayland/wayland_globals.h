@@ -1,0 +1,44 @@
+// The host's Wayland connection: the globals it binds and the outputs the
+// compositor offers. Input and toplevels are the host's (wayland_host.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct wl_compositor;
+struct wl_display;
+struct wl_output;
+struct wl_registry;
+struct wl_seat;
+struct xdg_wm_base;
+
+const int kMaxOutputs = 16;
+
+struct WaylandOutput {
+  uint32_t name;  // the registry's name: the same for every client
+  wl_output* output;
+  int width;      // current mode, in pixels; 0 until told
+  int height;
+  bool gone;
+};
+
+struct WaylandGlobals {
+  wl_display* display;
+  wl_registry* registry;
+  wl_compositor* compositor;
+  xdg_wm_base* shell;
+  wl_seat* seat;
+  WaylandOutput outputs[kMaxOutputs];
+  int outputCount;
+  /// Called when an output goes away (set by the host), with its index.
+  void (*outputRemoved)(void* host, int index);
+  void* host;
+};
+
+/// Connects to the compositor that WAYLAND_DISPLAY names and binds what the
+/// saver needs; false with a reason when there is none or it lacks xdg-shell.
+bool connectWayland(WaylandGlobals* globals, std::string* why);
+/// Whether a compositor answers at WAYLAND_DISPLAY now (connects, then
+/// lets go).
+bool waylandAnswers();
+void disconnectWayland(WaylandGlobals* globals);
