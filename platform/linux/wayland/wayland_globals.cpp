@@ -5,6 +5,7 @@
 
 #include <wayland-client.h>
 
+#include <cstdarg>
 #include <cstring>
 
 namespace {
@@ -45,9 +46,10 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
     globals->shell =
         static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
     xdg_wm_base_add_listener(globals->shell, &kShellListener, nullptr);
-  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
-    globals->seat = static_cast<wl_seat*>(
-        wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seatName) {
+    // Bound when a listener is ready: its capabilities come once, at bind.
+    globals->seatName = name;
+    globals->seatVersion = version < 5 ? version : 5;
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     addOutput(globals, registry, name, version);
   }
@@ -65,10 +67,14 @@ void globalRemoved(void* data, wl_registry*, uint32_t name) {
 
 const wl_registry_listener kRegistryListener = {globalAdded, globalRemoved};
 
+// libwayland's own complaints would be a second line; the host says why.
+void quietLog(const char*, va_list) {}
+
 }  // namespace
 
 bool connectWayland(WaylandGlobals* globals, std::string* why) {
   std::memset(globals, 0, sizeof *globals);
+  wl_log_set_handler_client(quietLog);
   globals->display = wl_display_connect(nullptr);
   if (!globals->display) {
     *why = "cannot connect to a Wayland compositor (is WAYLAND_DISPLAY right?)";
@@ -91,6 +97,7 @@ bool connectWayland(WaylandGlobals* globals, std::string* why) {
 }
 
 bool waylandAnswers() {
+  wl_log_set_handler_client(quietLog);
   wl_display* display = wl_display_connect(nullptr);
   if (!display) return false;
   bool answers = wl_display_roundtrip(display) >= 0;
@@ -102,7 +109,6 @@ void disconnectWayland(WaylandGlobals* globals) {
   if (!globals->display) return;
   for (int i = 0; i < globals->outputCount; ++i) wl_output_destroy(globals->outputs[i].output);
   globals->outputCount = 0;
-  if (globals->seat) wl_seat_destroy(globals->seat);
   if (globals->shell) xdg_wm_base_destroy(globals->shell);
   if (globals->compositor) wl_compositor_destroy(globals->compositor);
   if (globals->registry) wl_registry_destroy(globals->registry);

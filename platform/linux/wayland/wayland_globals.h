@@ -9,7 +9,6 @@ struct wl_compositor;
 struct wl_display;
 struct wl_output;
 struct wl_registry;
-struct wl_seat;
 struct xdg_wm_base;
 
 const int kMaxOutputs = 16;
@@ -27,7 +26,8 @@ struct WaylandGlobals {
   wl_registry* registry;
   wl_compositor* compositor;
   xdg_wm_base* shell;
-  wl_seat* seat;
+  uint32_t seatName;  // the first seat, bound by the host's seat when it listens
+  uint32_t seatVersion;
   WaylandOutput outputs[kMaxOutputs];
   int outputCount;
   /// Called when an output goes away (set by the host), with its index.

@@ -318,6 +318,7 @@ int hostOutput(int output) {
   if (status == 0) swallowClosingRelease();
   closeToplevel();
   closeSeat(&host.seat);
+  releaseWaylandBackend();
   disconnectWayland(&host.globals);
   return status;
 }

@@ -139,7 +139,10 @@ void openSeat(WaylandSeat* seat, WaylandGlobals* globals, SaverMode mode,
   seat->deliver = deliverTo;
   seat->host = host;
   seat->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (globals->seat) wl_seat_add_listener(globals->seat, &kSeatListener, seat);
+  if (!globals->seatName) return;
+  seat->seat = static_cast<wl_seat*>(wl_registry_bind(globals->registry, globals->seatName,
+                                                      &wl_seat_interface, globals->seatVersion));
+  wl_seat_add_listener(seat->seat, &kSeatListener, seat);
 }
 
 void closeSeat(WaylandSeat* seat) {
@@ -148,5 +151,6 @@ void closeSeat(WaylandSeat* seat) {
   if (seat->keyState) xkb_state_unref(seat->keyState);
   if (seat->keymap) xkb_keymap_unref(seat->keymap);
   if (seat->xkb) xkb_context_unref(seat->xkb);
+  if (seat->seat) wl_seat_destroy(seat->seat);
   *seat = WaylandSeat{};
 }

@@ -10,8 +10,11 @@ struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
 
+struct wl_seat;
+
 struct WaylandSeat {
   SaverMode mode;
+  wl_seat* seat;
   wl_keyboard* keyboard;
   wl_pointer* pointer;
   xkb_context* xkb;

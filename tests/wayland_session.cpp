@@ -1,0 +1,142 @@
+// The sway session, its screenshots and the pointer helper's pipe.
+#include "wayland_session.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const uid_t kCompositorUser = 65534;  // nobody: sway refuses to run as root
+
+std::string scratchDir() {
+  char pattern[] = "/tmp/wisps-sway-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  return made ? made : "";
+}
+
+std::string firstIpcSocket(const std::string& dir) {
+  std::string found;
+  FILE* list = popen(("ls " + dir + " 2>/dev/null | grep '^sway-ipc' | head -1").c_str(), "r");
+  if (!list) return "";
+  char line[256] = {0};
+  if (std::fgets(line, sizeof line, list)) found = line;
+  pclose(list);
+  while (!found.empty() && (found.back() == '\n')) found.pop_back();
+  return found.empty() ? "" : dir + "/" + found;
+}
+
+}  // namespace
+
+SwaySession::SwaySession(int outputs) {
+  runtimeDir = scratchDir();
+  if (runtimeDir.empty() || chown(runtimeDir.c_str(), kCompositorUser, kCompositorUser) != 0 ||
+      chmod(runtimeDir.c_str(), 0700) != 0)
+    return;
+  std::string config = runtimeDir + "/sway.conf";
+  {
+    std::ofstream out(config);
+    for (int i = 1; i <= outputs; ++i)
+      out << "output HEADLESS-" << i << " resolution 640x480 position " << (i - 1) * 640 << " 0\n";
+    out << "focus_follows_mouse no\n";
+  }
+  if (chown(config.c_str(), kCompositorUser, kCompositorUser) != 0) return;
+  // exec all the way down: the pid held is sway's own.
+  sway.start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i",
+              "PATH=/usr/bin:/bin", "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
+              "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+              "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs), "sway", "-c", config},
+             {});
+  socket = "wayland-1";
+  eventually(10000, [&] {
+    std::string ipc = firstIpcSocket(runtimeDir);
+    if (ipc.empty() || access((runtimeDir + "/" + socket).c_str(), F_OK) != 0) return false;
+    ipcSocket = ipc;
+    if (run("swaymsg -t get_version >/dev/null 2>&1") == 0) return true;
+    ipcSocket.clear();
+    return sway.waitFor(0) && sway.exited();
+  });
+}
+
+SwaySession::~SwaySession() {
+  if (sway.pid > 0 && !sway.exited()) {
+    sway.signal(SIGTERM);
+    if (!sway.waitFor(3000)) sway.signal(SIGKILL);
+    sway.waitFor(1000);
+  }
+  if (!runtimeDir.empty() && std::system(("rm -rf '" + runtimeDir + "'").c_str()) != 0)
+    std::perror("rm");
+}
+
+std::vector<std::string> SwaySession::environment() const {
+  return {"XDG_RUNTIME_DIR=" + runtimeDir, "WAYLAND_DISPLAY=" + socket, "SWAYSOCK=" + ipcSocket};
+}
+
+int SwaySession::run(const std::string& command) const {
+  std::string prefix = "unset DISPLAY; export";
+  for (const std::string& setting : environment()) prefix += " '" + setting + "'";
+  int raw = std::system((prefix + "; " + command).c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string SwaySession::message(const std::string& arguments) const {
+  std::string out = runtimeDir + "/swaymsg.out";
+  run("swaymsg " + arguments + " > " + out + " 2>&1");
+  return readFile(out);
+}
+
+ScreenColours SwaySession::screenshot(const std::string& output) const {
+  ScreenColours colours;
+  std::string path = runtimeDir + "/shot.png";
+  if (run("grim -o " + output + " " + path + " 2>/dev/null") != 0) return colours;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return colours;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+  colours.width = image.width;
+  colours.height = image.height;
+  double lit = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+    if (r + g + b <= 12) continue;
+    lit += 1;
+    colours.red += r, colours.green += g, colours.blue += b;
+  }
+  if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
+  colours.lit = lit / (static_cast<double>(colours.width) * colours.height);
+  return colours;
+}
+
+PointerHelper::PointerHelper(const SwaySession& session) {
+  commandPipe = session.runtimeDir + "/pointer-commands";
+  if (mkfifo(commandPipe.c_str(), 0600) != 0) return;
+  std::vector<std::string> environment = session.environment();
+  if (!helper.start({POINTER_HELPER, commandPipe}, environment)) return;
+  // Opening blocks until the helper opens its end; it does once bound.
+  eventually(5000, [&] {
+    commands = open(commandPipe.c_str(), O_WRONLY | O_NONBLOCK);
+    return commands >= 0 || (helper.waitFor(0) && helper.exited());
+  });
+  if (commands >= 0) fcntl(commands, F_SETFL, 0);
+}
+
+PointerHelper::~PointerHelper() {
+  if (commands >= 0) close(commands);  // end of input: the helper ends
+  if (helper.pid > 0 && !helper.waitFor(2000)) helper.signal(SIGKILL);
+  helper.waitFor(1000);
+  unlink(commandPipe.c_str());
+}
+
+void PointerHelper::send(const std::string& line) {
+  std::string text = line + "\n";
+  if (commands < 0 || write(commands, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    std::fprintf(stderr, "pointer helper: could not send '%s'\n", line.c_str());
+}

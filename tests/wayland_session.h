@@ -1,0 +1,43 @@
+// Test support for the Wayland host: a headless sway of its own (run as an
+// unprivileged user, as sway insists), screenshots of its outputs with grim,
+// keys with wtype, and a pointer from the project's own helper.
+#pragma once
+
+#include "x_session.h"
+
+#include <string>
+#include <vector>
+
+struct SwaySession {
+  ChildProcess sway;
+  std::string runtimeDir;  // XDG_RUNTIME_DIR, owned by the compositor's user
+  std::string socket;      // WAYLAND_DISPLAY
+  std::string ipcSocket;   // SWAYSOCK
+
+  /// Starts sway with `outputs` headless outputs of 640x480.
+  explicit SwaySession(int outputs = 1);
+  ~SwaySession();
+  bool running() const { return !ipcSocket.empty(); }
+  /// What a client needs to reach this compositor.
+  std::vector<std::string> environment() const;
+  /// Runs a command (sh -c) in the compositor's environment; its exit code.
+  int run(const std::string& command) const;
+  /// swaymsg's answer to a message.
+  std::string message(const std::string& arguments) const;
+  /// The picture on one output now.
+  ScreenColours screenshot(const std::string& output) const;
+};
+
+/// The project's pointer helper: a virtual pointer on the session's seat,
+/// kept alive while it runs, moved by "move DX DY" and "click" lines; a
+/// "window APPID" line maps a plain toplevel with that app id.
+struct PointerHelper {
+  ChildProcess helper;
+  std::string commandPipe;
+  int commands = -1;
+
+  explicit PointerHelper(const SwaySession& session);
+  ~PointerHelper();
+  bool ready() const { return commands >= 0; }
+  void send(const std::string& line);
+};

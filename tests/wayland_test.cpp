@@ -1,0 +1,177 @@
+// `wisps` on a headless sway of its own: the window, full screen on every
+// output, the close rules, an idle daemon starting it, and no compositor.
+// GoogleTest first: Xlib defines None, Bool and friends as macros.
+#include <gtest/gtest.h>
+
+#include "wayland_session.h"
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+const int kPictureTimeoutMs = 15000;
+const int kExitTimeoutMs = 5000;
+
+class Wayland : public ::testing::Test {
+ protected:
+  explicit Wayland(int outputs = 1) : session(outputs) {}
+  SwaySession session;
+  ChildProcess wisps;
+
+  void SetUp() override { ASSERT_TRUE(session.running()) << "sway did not start"; }
+
+  void start(std::vector<std::string> args, std::vector<std::string> environment = {}) {
+    args.insert(args.begin(), WISPS_BINARY);
+    std::vector<std::string> all = session.environment();
+    all.push_back("DISPLAY=");  // Wayland, not an X server the test runner may have
+    all.insert(all.end(), environment.begin(), environment.end());
+    ASSERT_TRUE(wisps.start(args, all));
+  }
+
+  bool showsSmoke(const std::string& output) {
+    return eventually(kPictureTimeoutMs, [&] {
+      ScreenColours colours = session.screenshot(output);
+      return (blueDominant(colours) && colours.lit > 0.05) || (wisps.waitFor(0), wisps.exited());
+    }) && !wisps.exited();
+  }
+
+  int fullScreenSavers() {
+    std::string tree = session.message("-t get_tree");
+    int count = 0;
+    for (size_t at = tree.find("\"app_id\": \"wisps\""); at != std::string::npos;
+         at = tree.find("\"app_id\": \"wisps\"", at + 1))
+      ++count;
+    return count;
+  }
+
+  void expectCleanExit() {
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "wisps did not end";
+    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+    EXPECT_EQ(wisps.errors(), "");
+  }
+
+  void expectStillRunning(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    EXPECT_FALSE(wisps.waitFor(0)) << "ended with " << wisps.exitCode() << ": " << wisps.errors();
+  }
+};
+
+class TwoOutputs : public Wayland {
+ protected:
+  TwoOutputs() : Wayland(2) {}
+};
+
+TEST_F(Wayland, WindowModeDrawsBlueSmokeAndEndsOnSigterm) {
+  start({});
+  ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
+  std::string tree = session.message("-t get_tree");
+  EXPECT_NE(tree.find("\"name\": \"Wisps\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\"app_id\": \"wisps\""), std::string::npos) << tree;
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
+TEST_F(Wayland, WindowModeClosesOnEscapeOrQButNotOtherKeys) {
+  for (const char* key : {"Escape", "q"}) {
+    SCOPED_TRACE(key);
+    wisps = ChildProcess();
+    start({});
+    ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
+    // wtype's keyboard is new to the seat each time: it waits for the saver
+    // to take it before typing, as a keyboard that was always there needs not.
+    ASSERT_EQ(session.run("wtype -s 150 -k space"), 0);
+    expectStillRunning(300);
+    ASSERT_EQ(session.run(std::string("wtype -s 150 -k ") + key), 0);
+    expectCleanExit();
+  }
+}
+
+TEST_F(TwoOutputs, FullScreenCoversEveryOutputAndAKeyEndsThemAll) {
+  start({"-s"});
+  ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
+  ASSERT_TRUE(showsSmoke("HEADLESS-2")) << wisps.errors();
+  EXPECT_EQ(fullScreenSavers(), 2);
+  EXPECT_NE(session.message("-t get_tree").find("\"fullscreen_mode\": 1"), std::string::npos);
+  ASSERT_EQ(session.run("wtype -s 100 x"), 0);
+  expectCleanExit();
+  EXPECT_TRUE(eventually(2000, [&] { return fullScreenSavers() == 0; })) << "a saver stayed";
+}
+
+TEST_F(Wayland, FullScreenKeepsRunningForFourPixelsOfMotionAndEndsAtFive) {
+  PointerHelper pointer(session);
+  ASSERT_TRUE(pointer.ready()) << pointer.helper.errors();
+  start({"-s"});
+  ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
+  // The pointer must be seen on the saver first: a nudge and back.
+  pointer.send("move 1 0");
+  pointer.send("move -1 0");
+  expectStillRunning(300);
+  pointer.send("move 2 2");
+  expectStillRunning(500);
+  pointer.send("move 1 0");
+  expectCleanExit();
+}
+
+TEST_F(Wayland, FullScreenEndsOnAKeyAButtonOrLosingTheFocus) {
+  for (const char* how : {"key", "button", "focus"}) {
+    SCOPED_TRACE(how);
+    PointerHelper pointer(session);
+    ASSERT_TRUE(pointer.ready()) << pointer.helper.errors();
+    wisps = ChildProcess();
+    start({"-s"});
+    ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
+    std::string what = how;
+    if (what == "key") {
+      ASSERT_EQ(session.run("wtype -s 100 x"), 0);
+    } else if (what == "button") {
+      pointer.send("click");
+    } else {
+      pointer.send("window other");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      session.message("'[app_id=other] focus'");
+    }
+    expectCleanExit();
+  }
+}
+
+TEST_F(Wayland, AnIdleDaemonBringsItUpAndInputEndsIt) {
+  ChildProcess idle;
+  ASSERT_TRUE(idle.start({"swayidle", "-w", "timeout", "1", std::string(WISPS_BINARY) + " -s"},
+                         session.environment()));
+  EXPECT_TRUE(eventually(4000, [&] { return fullScreenSavers() == 1; })) << idle.errors();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(session.run("wtype -s 100 x"), 0);
+  EXPECT_TRUE(eventually(3000, [&] { return fullScreenSavers() == 0; }));
+  idle.signal(SIGTERM);
+  idle.waitFor(2000);
+}
+
+TEST_F(Wayland, ThePictureIsKeptWhereBuffersAreNot) {
+  // zink on lavapipe hands out buffers that do not hold the last frame.
+  start({}, {"MESA_LOADER_DRIVER_OVERRIDE=zink", "LIBGL_ALWAYS_SOFTWARE=1"});
+  EXPECT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+}
+
+TEST(WaylandWithoutCompositor, ForcedSaysSoOtherwiseFallsBackToX11) {
+  ChildProcess forced;
+  ASSERT_TRUE(forced.start({WISPS_BINARY, "--wayland", "-s"},
+                           {"WAYLAND_DISPLAY=no-such-compositor", "DISPLAY="}));
+  ASSERT_TRUE(forced.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(forced.exitCode(), 1);
+  std::string errors = forced.errors();
+  EXPECT_NE(errors.find("Wayland"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+
+  ChildProcess fallback;
+  ASSERT_TRUE(fallback.start({WISPS_BINARY, "-s"}, {"WAYLAND_DISPLAY=no-such-compositor", "DISPLAY="}));
+  ASSERT_TRUE(fallback.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(fallback.exitCode(), 1);
+  EXPECT_NE(fallback.errors().find("--headless"), std::string::npos) << fallback.errors();
+}
+
+}  // namespace
