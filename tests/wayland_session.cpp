@@ -92,9 +92,13 @@ std::string SwaySession::message(const std::string& arguments) const {
 }
 
 ScreenColours SwaySession::screenshot(const std::string& output) const {
-  ScreenColours colours;
   std::string path = runtimeDir + "/shot.png";
-  if (run("grim -o " + output + " " + path + " 2>/dev/null") != 0) return colours;
+  if (run("grim -o " + output + " " + path + " 2>/dev/null") != 0) return ScreenColours{};
+  return readPng(path);
+}
+
+ScreenColours readPng(const std::string& path) {
+  ScreenColours colours;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return colours;

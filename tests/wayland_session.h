@@ -28,6 +28,9 @@ struct SwaySession {
   ScreenColours screenshot(const std::string& output) const;
 };
 
+/// The colours of a PNG file (black when it cannot be read).
+ScreenColours readPng(const std::string& path);
+
 /// The project's pointer helper: a virtual pointer on the session's seat,
 /// kept alive while it runs, moved by "move DX DY" and "click" lines; a
 /// "window APPID" line maps a plain toplevel with that app id.

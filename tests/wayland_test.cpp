@@ -6,6 +6,8 @@
 #include "wayland_session.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <unistd.h>
 #include <csignal>
 #include <thread>
 
@@ -155,6 +157,41 @@ TEST_F(Wayland, ThePictureIsKeptWhereBuffersAreNot) {
   wisps.signal(SIGTERM);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
   EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+}
+
+// Not tuned to one compositor: weston's desktop shell shows it too. Its
+// headless seat has no input, so only the picture is checked.
+TEST(WaylandOnWeston, TheWindowShowsSmoke) {
+  char pattern[] = "/tmp/wisps-weston-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string runtime = pattern;
+  ChildProcess weston;
+  ASSERT_TRUE(weston.start({"weston", "--backend=headless-backend.so", "--use-gl",
+                            "--shell=desktop-shell.so", "--socket=wayland-weston", "--debug",
+                            "--width=1280", "--height=800"},
+                           {"XDG_RUNTIME_DIR=" + runtime}));
+  ASSERT_TRUE(eventually(10000, [&] { return access((runtime + "/wayland-weston").c_str(), F_OK) == 0; }))
+      << weston.errors();
+  ChildProcess wisps;
+  ASSERT_TRUE(wisps.start({WISPS_BINARY},
+                          {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-weston", "DISPLAY="}));
+  // The shell fades a new window in for a moment; the smoke comes after.
+  bool smoke = eventually(15000, [&] {
+    std::string shot = runtime + "/shot.png";
+    std::string command = "cd '" + runtime + "' && rm -f wayland-screenshot-*.png && XDG_RUNTIME_DIR='" +
+                          runtime + "' WAYLAND_DISPLAY=wayland-weston weston-screenshooter >/dev/null 2>&1"
+                          " && mv wayland-screenshot-*.png shot.png";
+    if (std::system(command.c_str()) != 0) return false;
+    ScreenColours colours = readPng(shot);
+    return blueDominant(colours) && colours.lit > 0.05;
+  });
+  EXPECT_TRUE(smoke) << wisps.errors();
+  wisps.signal(SIGTERM);
+  EXPECT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+  weston.signal(SIGTERM);
+  weston.waitFor(3000);
+  EXPECT_EQ(std::system(("rm -rf '" + runtime + "'").c_str()), 0);
 }
 
 TEST(WaylandWithoutCompositor, ForcedSaysSoOtherwiseFallsBackToX11) {
