@@ -55,3 +55,25 @@ if(WISPS_TESTS)
     target_link_options(${name} PRIVATE ${WISPS_STATIC_RUNTIME})
   endforeach()
 endif()
+
+# The release artefacts beside wisps.scr: the setup program (NSIS, when
+# makensis is there) and a zip for those who right-click "Install".
+find_program(MAKENSIS makensis)
+set(WISPS_SETUP ${CMAKE_BINARY_DIR}/wisps-${PROJECT_VERSION}-setup.exe)
+set(WISPS_ZIP ${CMAKE_BINARY_DIR}/wisps-${PROJECT_VERSION}-windows.zip)
+if(MAKENSIS)
+  add_custom_command(OUTPUT ${WISPS_SETUP}
+    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSCR=$<TARGET_FILE:wisps_scr>
+            -DOUT=${WISPS_SETUP} ${CMAKE_SOURCE_DIR}/packaging/windows/wisps.nsi
+    DEPENDS wisps_scr ${CMAKE_SOURCE_DIR}/packaging/windows/wisps.nsi
+    COMMENT "makensis wisps-${PROJECT_VERSION}-setup.exe")
+  add_custom_target(wisps_setup ALL DEPENDS ${WISPS_SETUP})
+endif()
+set(WISPS_ZIP_DIR ${CMAKE_BINARY_DIR}/zip)
+add_custom_command(OUTPUT ${WISPS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WISPS_ZIP_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:wisps_scr> ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt ${WISPS_ZIP_DIR}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${WISPS_ZIP_DIR} ${CMAKE_COMMAND} -E tar cf ${WISPS_ZIP} --format=zip --mtime=2026-01-01 wisps.scr README.txt
+  DEPENDS wisps_scr ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
+  COMMENT "zip wisps-${PROJECT_VERSION}-windows.zip")
+add_custom_target(wisps_zip ALL DEPENDS ${WISPS_ZIP})

@@ -1,6 +1,7 @@
 // The `wisps` program and preset_frames run as a user runs them: PNG output,
 // reproducibility, bad arguments, and every preset's colours.
 #include <png.h>
+#include <webp/demux.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +250,41 @@ TEST(WispsHeadlessOutput, AStopSignalEndsTheRunAndLeavesNoFile) {
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
     EXPECT_EQ(run("ls | grep -c stopped").out, "0\n");
   }
+}
+
+TEST(WispsHeadlessOutput, AnimatedWebpHasEveryTickAsAFrameAndIsReproducible) {
+  std::string args = std::string("--headless ") + kFixed + " --frames 12 --tick 40";
+  ASSERT_EQ(run(wisps(args + " --webp a.webp --png last.png")).status, 0);
+  ASSERT_EQ(run(wisps(args + " --webp b.webp --png /dev/null")).status, 0);
+  std::string bytes = slurp(scratchDir() + "/a.webp");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes, slurp(scratchDir() + "/b.webp")) << "same arguments, same bytes";
+
+  WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  WebPDemuxer* demux = WebPDemux(&data);
+  ASSERT_NE(demux, nullptr);
+  EXPECT_EQ(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH), 160u);
+  EXPECT_EQ(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT), 90u);
+  EXPECT_EQ(WebPDemuxGetI(demux, WEBP_FF_LOOP_COUNT), 0u) << "loops forever";
+  EXPECT_TRUE(WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG);
+  // Frames that did not change may be merged into a longer one; the
+  // durations still add up to the run, in whole ticks.
+  WebPIterator frame;
+  int total = 0, frames = 0;
+  ASSERT_TRUE(WebPDemuxGetFrame(demux, 1, &frame));
+  do {
+    EXPECT_EQ(frame.duration % 40, 0) << "frame " << frame.frame_num;
+    total += frame.duration;
+    ++frames;
+  } while (WebPDemuxNextFrame(&frame));
+  WebPDemuxReleaseIterator(&frame);
+  WebPDemuxDelete(demux);
+  EXPECT_EQ(total, 12 * 40);
+  EXPECT_GE(frames, 10);
+
+  Result bad = run(wisps(args + " --webp missing-dir/a.webp"));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "wisps: cannot write missing-dir/a.webp: No such file or directory\n");
 }
 
 TEST(WispsCommandLine, WriteErrorsOnStandardOutputAreReported) {

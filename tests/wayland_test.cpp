@@ -83,9 +83,9 @@ TEST_F(Wayland, WindowModeClosesOnEscapeOrQButNotOtherKeys) {
     ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
     // wtype's keyboard is new to the seat each time: it waits for the saver
     // to take it before typing, as a keyboard that was always there needs not.
-    ASSERT_EQ(session.run("wtype -s 150 -k space"), 0);
+    ASSERT_EQ(session.run("wtype -s 200 -k space"), 0);
     expectStillRunning(300);
-    ASSERT_EQ(session.run(std::string("wtype -s 150 -k ") + key), 0);
+    ASSERT_EQ(session.run(std::string("wtype -s 200 -k ") + key), 0);
     expectCleanExit();
   }
 }
@@ -96,7 +96,7 @@ TEST_F(TwoOutputs, FullScreenCoversEveryOutputAndAKeyEndsThemAll) {
   ASSERT_TRUE(showsSmoke("HEADLESS-2")) << wisps.errors();
   EXPECT_EQ(fullScreenSavers(), 2);
   EXPECT_NE(session.message("-t get_tree").find("\"fullscreen_mode\": 1"), std::string::npos);
-  ASSERT_EQ(session.run("wtype -s 100 x"), 0);
+  ASSERT_EQ(session.run("wtype -s 200 x"), 0);
   expectCleanExit();
   EXPECT_TRUE(eventually(2000, [&] { return fullScreenSavers() == 0; })) << "a saver stayed";
 }
@@ -126,7 +126,7 @@ TEST_F(Wayland, FullScreenEndsOnAKeyAButtonOrLosingTheFocus) {
     ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
     std::string what = how;
     if (what == "key") {
-      ASSERT_EQ(session.run("wtype -s 100 x"), 0);
+      ASSERT_EQ(session.run("wtype -s 200 x"), 0);
     } else if (what == "button") {
       pointer.send("click");
     } else {
@@ -139,13 +139,17 @@ TEST_F(Wayland, FullScreenEndsOnAKeyAButtonOrLosingTheFocus) {
 }
 
 TEST_F(Wayland, AnIdleDaemonBringsItUpAndInputEndsIt) {
+  // Once input ends the saver, the daemon starts it again after the next
+  // idle second: the end is told by the marker its command leaves.
+  std::string ended = session.runtimeDir + "/ended";
   ChildProcess idle;
-  ASSERT_TRUE(idle.start({"swayidle", "-w", "timeout", "1", std::string(WISPS_BINARY) + " -s"},
+  ASSERT_TRUE(idle.start({"swayidle", "-w", "timeout", "1",
+                          std::string(WISPS_BINARY) + " -s; echo $? >> " + ended},
                          session.environment()));
   EXPECT_TRUE(eventually(4000, [&] { return fullScreenSavers() == 1; })) << idle.errors();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_EQ(session.run("wtype -s 100 x"), 0);
-  EXPECT_TRUE(eventually(3000, [&] { return fullScreenSavers() == 0; }));
+  ASSERT_EQ(session.run("wtype -s 200 x"), 0);
+  EXPECT_TRUE(eventually(3000, [&] { return readFile(ended) == "0\n"; })) << readFile(ended);
   idle.signal(SIGTERM);
   idle.waitFor(2000);
 }

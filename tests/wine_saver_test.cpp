@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -265,6 +266,64 @@ TEST(WindowsImage, IsAGuiPe32ThatImportsOnlySystemDlls) {
   size_t major = headers.find("MajorSubsystemVersion\t");
   ASSERT_NE(major, std::string::npos);
   EXPECT_GE(std::atoi(headers.c_str() + major + 22), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The setup program's whole round trip in the prefix: a silent install puts
+// wisps.scr in the system folder, registers the uninstaller and makes Wisps
+// the current screen saver; the installed saver runs; a silent uninstall
+// leaves nothing behind.
+class WineSetup : public Wine {
+ protected:
+  std::string wine(const std::string& arguments) {
+    return capture("WINEPREFIX=" WISPS_WINE_PREFIX " WINEARCH=win32 WINEDEBUG=-all DISPLAY=" +
+                   server.name + " wine " + arguments + " 2>/dev/null; WINEPREFIX=" WISPS_WINE_PREFIX
+                   " wineserver -w");
+  }
+  std::string query(const std::string& key, const std::string& value) {
+    return wine("reg query '" + key + "' /v '" + value + "'");
+  }
+  bool installed() { return access(WISPS_WINE_PREFIX "/drive_c/windows/system32/wisps.scr", F_OK) == 0; }
+};
+
+const char* const kUninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Wisps";
+const char* const kDesktopKey = "HKCU\\Control Panel\\Desktop";
+
+TEST_F(WineSetup, InstallsRegistersRunsAndUninstallsWithoutTrace) {
+  wine(std::string("'") + windowsPath(WISPS_SETUP) + "' /S");
+  ASSERT_TRUE(installed()) << "no wisps.scr in the system folder";
+  EXPECT_NE(query(kUninstallKey, "DisplayVersion").find(WISPS_VERSION), std::string::npos);
+  EXPECT_NE(query(kUninstallKey, "DisplayName").find("Wisps"), std::string::npos);
+  EXPECT_NE(query(kUninstallKey, "Publisher").find("Wisps developers"), std::string::npos);
+  EXPECT_NE(query(kUninstallKey, "EstimatedSize").find("REG_DWORD"), std::string::npos);
+  std::string current = query(kDesktopKey, "SCRNSAVE.EXE");
+  EXPECT_NE(current.find("wisps.scr"), std::string::npos) << current;
+  EXPECT_NE(query(kDesktopKey, "ScreenSaveActive").find("1"), std::string::npos);
+
+  start("C:\\windows\\system32\\wisps.scr", {"/s"});
+  ASSERT_TRUE(showsSmoke(0.2));
+  xdotool("key space");
+  expectExit(0);
+
+  wine("'C:\\Program Files\\Wisps\\uninstall.exe' /S");
+  EXPECT_TRUE(eventually(10000, [&] { return !installed(); })) << "wisps.scr is still there";
+  EXPECT_EQ(query(kUninstallKey, "DisplayName").find("Wisps"), std::string::npos);
+  EXPECT_EQ(query(kDesktopKey, "SCRNSAVE.EXE").find("wisps.scr"), std::string::npos);
+  EXPECT_NE(access(WISPS_WINE_PREFIX "/drive_c/Program Files/Wisps", F_OK), 0);
+}
+
+// A screen saver picked after Wisps is not Wisps's to reset.
+TEST_F(WineSetup, UninstallKeepsAnotherCurrentScreenSaver) {
+  wine(std::string("'") + windowsPath(WISPS_SETUP) + "' /S");
+  ASSERT_TRUE(installed());
+  wine(std::string("reg add '") + kDesktopKey + "' /v SCRNSAVE.EXE /d 'C:\\windows\\system32\\other.scr' /f");
+  wine("'C:\\Program Files\\Wisps\\uninstall.exe' /S");
+  EXPECT_TRUE(eventually(10000, [&] { return !installed(); }));
+  EXPECT_NE(query(kDesktopKey, "SCRNSAVE.EXE").find("other.scr"), std::string::npos);
+  wine(std::string("reg delete '") + kDesktopKey + "' /v SCRNSAVE.EXE /f");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/linux/host_clock.h"
 #include "platform/linux/message_text.h"
 #include "platform/linux/headless/output_file.h"
+#include "platform/linux/headless/webp_writer.h"
 #include "platform/linux/saver_window.h"
 #include "platform/linux/stop_signals.h"
 
@@ -25,8 +26,29 @@ struct Run {
   const HeadlessOptions& options;
   std::vector<uint8_t> pixels;
   OutputFile png;
+  OutputFile webp;
+  WebpAnimation animation{nullptr, 0, 0, 0, {}};
   long ticks = 0;
 };
+
+bool addAnimationFrame(Run* run, HWND window) {
+  if (readPresentedFrame(window, run->pixels.data()) &&
+      addWebpFrame(&run->animation, run->pixels.data(), static_cast<int>(run->options.tickMs)))
+    return true;
+  report("cannot encode frame " + std::to_string(run->ticks) + " into " + printable(run->options.webp));
+  return false;
+}
+
+bool writeAnimation(FILE* file, const void* what, int* writeError) {
+  return finishWebp(static_cast<WebpAnimation*>(const_cast<void*>(what)), file, writeError);
+}
+
+bool commitAnimation(Run* run) {
+  std::string why;
+  if (commitContent(&run->webp, OutputContent{writeAnimation, &run->animation}, &why)) return true;
+  report(why);
+  return false;
+}
 
 std::string sequencePath(const std::string& dir, long frame) {
   char name[32];
@@ -67,6 +89,7 @@ RunEnd runTicks(Run* run, HWND window, uint64_t startMs) {
     run->ticks = k;
     if (!run->options.sequenceDir.empty() && !writeSequenceFrame(run, window, k))
       return RunEnd::WriteFailed;
+    if (run->animation.encoder && !addAnimationFrame(run, window)) return RunEnd::WriteFailed;
   }
   return stopRequested() ? RunEnd::Stopped : RunEnd::Done;
 }
@@ -96,37 +119,54 @@ int runSaver(Run* run) {
     return 1;
   }
   RunEnd end = runTicks(run, window, startMs);
-  bool written = end == RunEnd::Done && writePicture(run, window, &run->png);
+  bool written = end == RunEnd::Done && writePicture(run, window, &run->png) &&
+                 (!run->animation.encoder || commitAnimation(run));
   destroySaverWindow(window);
   if (end == RunEnd::Stopped) return stoppedStatus();
   return written ? 0 : 2;
 }
 
-bool prepareOutputs(const HeadlessOptions& options, OutputFile* png) {
+bool prepareOutputs(Run* run) {
+  const HeadlessOptions& options = run->options;
   std::string why;
-  if (!prepareOutput(options.png, png, &why)) {
-    report(why);
-    return false;
+  bool ready = prepareOutput(options.png, &run->png, &why) &&
+               (options.webp.empty() || prepareOutput(options.webp, &run->webp, &why)) &&
+               (options.sequenceDir.empty() || (checkSequenceDir(options.sequenceDir, &why) &&
+                                                createSequenceDir(options.sequenceDir, &why)));
+  if (ready && !options.webp.empty() && !beginWebp(&run->animation, options.width, options.height)) {
+    why = "cannot start an animated WebP";
+    ready = false;
   }
-  if (options.sequenceDir.empty()) return true;
-  if (checkSequenceDir(options.sequenceDir, &why) && createSequenceDir(options.sequenceDir, &why))
-    return true;
+  if (ready) return true;
   report(why);
-  discardOutput(png);
+  discardOutput(&run->png);
+  discardOutput(&run->webp);
   return false;
+}
+
+bool bothOnStandardOutput(const HeadlessOptions& options) {
+  return options.png == "-" && options.webp == "-";
 }
 
 }  // namespace
 
 int runHeadless(const HeadlessOptions& options) {
-  Run run{options, {}, {}, 0};
-  if (!prepareOutputs(options, &run.png)) return 2;
+  if (bothOnStandardOutput(options)) {
+    report("--png - and --webp -: only one picture can go to standard output");
+    return 2;
+  }
+  Run run{options, {}, {}, {}};
+  if (!prepareOutputs(&run)) return 2;
   run.pixels.assign(static_cast<size_t>(options.width) * options.height * 4, 0);
   int status = runSaver(&run);
   discardOutput(&run.png);
+  discardOutput(&run.webp);
+  endWebp(&run.animation);
   if (status != 0) return status;
-  // The summary goes to stderr when stdout carries the picture.
-  std::FILE* summary = run.png.kind == OutputKind::StandardOutput ? stderr : stdout;
+  // The summary goes to stderr when stdout carries a picture.
+  bool pictureOnStdout = run.png.kind == OutputKind::StandardOutput ||
+                         (!options.webp.empty() && run.webp.kind == OutputKind::StandardOutput);
+  std::FILE* summary = pictureOnStdout ? stderr : stdout;
   std::fprintf(summary, "wrote %s (%dx%d): %ld frames, %.2f s of saver time\n",
                printable(options.png).c_str(), options.width, options.height, run.ticks,
                run.ticks * options.tickMs / 1000.0);

@@ -88,6 +88,12 @@ static bool applyOption(const std::string& name, const std::string& value,
       return true;
     }
     *error = "--png: expected a file name";
+  } else if (name == "--webp") {
+    if (!value.empty()) {
+      options->webp = value;
+      return true;
+    }
+    *error = "--webp: expected a file name";
   } else if (name == "--sequence") {
     if (!value.empty()) {
       options->sequenceDir = value;
@@ -111,7 +117,7 @@ bool parseHeadlessOptions(int argc, char** argv, int first, HeadlessOptions* opt
       value = argument.substr(equals + 1);
     } else {
       static const char* const kValued[] = {"--size", "--frames", "--tick", "--clock",
-                                            "--pid",  "--png",    "--sequence"};
+                                            "--pid",  "--png",    "--sequence", "--webp"};
       bool valued = false;
       for (const char* option : kValued) valued = valued || argument == option;
       if (!valued) {
@@ -138,5 +144,7 @@ const char* headlessUsage() {
          "                         (default: the real clock when the program starts)\n"
          "    --pid N              process id used in the random seed (default: the real one)\n"
          "    --png FILE           where to write the last frame (default wisps.png)\n"
-         "    --sequence DIR       also write every frame as DIR/frame_00001.png, ...\n";
+         "    --sequence DIR       also write every frame as DIR/frame_00001.png, ...\n"
+         "    --webp FILE          also write every frame into an animated WebP (lossless)\n"
+         "    FILE may be - for standard output\n";
 }

@@ -15,6 +15,7 @@ struct HeadlessOptions {
   uint32_t pid = 0;
   std::string png = "wisps.png";
   std::string sequenceDir;  // empty: no sequence
+  std::string webp;         // an animated WebP of every frame; empty: none
 };
 
 /// Parses argv[first..argc); on failure returns false with a one-line error.

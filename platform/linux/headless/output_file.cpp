@@ -67,10 +67,10 @@ void giveFinalPermissions(const OutputFile& output) {
   fchmod(fd, 0666 & ~mask);
 }
 
-bool writeAndClose(OutputFile* output, FILE* file, int width, int height, const uint8_t* rgba,
-                   bool closeIt, std::string* why) {
+bool writeAndClose(OutputFile* output, FILE* file, const OutputContent& content, bool closeIt,
+                   std::string* why) {
   int error = 0;
-  bool written = writePng(file, width, height, rgba, &error);
+  bool written = content.write(file, content.what, &error);
   if (closeIt) {
     errno = 0;
     if (std::fclose(file) != 0 && written) {
@@ -79,16 +79,15 @@ bool writeAndClose(OutputFile* output, FILE* file, int width, int height, const 
     }
   }
   if (written) return true;
-  *why = error ? failure(output->shownPath, error) : "cannot encode the picture as PNG";
+  *why = error ? failure(output->shownPath, error) : "cannot encode the picture";
   return false;
 }
 
-bool commitReplacement(OutputFile* output, int width, int height, const uint8_t* rgba,
-                       std::string* why) {
+bool commitReplacement(OutputFile* output, const OutputContent& content, std::string* why) {
   giveFinalPermissions(*output);
   FILE* file = output->file;
   output->file = nullptr;
-  if (!writeAndClose(output, file, width, height, rgba, true, why)) {
+  if (!writeAndClose(output, file, content, true, why)) {
     unlink(output->tempPath.c_str());
     output->tempPath.clear();
     return false;
@@ -103,8 +102,7 @@ bool commitReplacement(OutputFile* output, int width, int height, const uint8_t*
   return true;
 }
 
-bool commitDirect(OutputFile* output, int width, int height, const uint8_t* rgba,
-                  std::string* why) {
+bool commitDirect(OutputFile* output, const OutputContent& content, std::string* why) {
   // A FIFO waits here for its reader; a stop signal cuts the wait short.
   int fd = open(output->finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -113,7 +111,18 @@ bool commitDirect(OutputFile* output, int width, int height, const uint8_t* rgba
     if (fd >= 0) close(fd);
     return false;
   }
-  return writeAndClose(output, file, width, height, rgba, true, why);
+  return writeAndClose(output, file, content, true, why);
+}
+
+struct PngPicture {
+  int width;
+  int height;
+  const uint8_t* rgba;
+};
+
+bool writePngPicture(FILE* file, const void* what, int* error) {
+  const PngPicture* picture = static_cast<const PngPicture*>(what);
+  return writePng(file, picture->width, picture->height, picture->rgba, error);
 }
 
 }  // namespace
@@ -146,17 +155,22 @@ bool prepareOutput(const std::string& path, OutputFile* output, std::string* why
   return openTemporary(output, why);
 }
 
-bool commitOutput(OutputFile* output, int width, int height, const uint8_t* rgbaBottomUp,
-                  std::string* why) {
+bool commitContent(OutputFile* output, const OutputContent& content, std::string* why) {
   switch (output->kind) {
     case OutputKind::StandardOutput:
-      return writeAndClose(output, stdout, width, height, rgbaBottomUp, false, why);
+      return writeAndClose(output, stdout, content, false, why);
     case OutputKind::WriteDirectly:
-      return commitDirect(output, width, height, rgbaBottomUp, why);
+      return commitDirect(output, content, why);
     case OutputKind::ReplaceFile:
-      return commitReplacement(output, width, height, rgbaBottomUp, why);
+      return commitReplacement(output, content, why);
   }
   return false;
+}
+
+bool commitOutput(OutputFile* output, int width, int height, const uint8_t* rgbaBottomUp,
+                  std::string* why) {
+  PngPicture picture{width, height, rgbaBottomUp};
+  return commitContent(output, OutputContent{writePngPicture, &picture}, why);
 }
 
 void discardOutput(OutputFile* output) {

@@ -27,7 +27,16 @@ struct OutputFile {
 /// Checks the path and, for a file to replace, opens its temporary file.
 /// False with one line of reason (including strerror) otherwise.
 bool prepareOutput(const std::string& path, OutputFile* output, std::string* why);
-/// Writes the picture and puts it in place. False with a reason.
+/// What goes into an output: a writer and what it writes. The writer
+/// flushes and gives the errno of a failed write (0 when encoding failed).
+struct OutputContent {
+  bool (*write)(FILE* file, const void* what, int* writeError);
+  const void* what;
+};
+
+/// Writes the content and puts it in place. False with a reason.
+bool commitContent(OutputFile* output, const OutputContent& content, std::string* why);
+/// Writes the picture as a PNG and puts it in place. False with a reason.
 bool commitOutput(OutputFile* output, int width, int height, const uint8_t* rgbaBottomUp,
                   std::string* why);
 /// Drops what prepareOutput made, if it is still there.
