@@ -25,4 +25,7 @@ desktop="$prefix/share/applications/wisps.desktop"
 [ -f "$desktop" ] || fail "no .desktop file"
 grep -qx 'Exec=wisps' "$desktop" && grep -qx 'Type=Application' "$desktop" && grep -qx 'Name=Wisps' "$desktop" ||
   fail ".desktop file does not launch wisps"
+[ -f "$prefix/share/man/man6/wisps.6" ] || fail "no manual page"
+grep -q '^\.TH WISPS 6 .*"wisps '"$("$prefix/bin/wisps" --version | cut -d' ' -f2)"'"' "$prefix/share/man/man6/wisps.6" ||
+  fail "the manual page does not carry the program's version"
 echo "install layout ok"

@@ -253,6 +253,8 @@ struct SharedBinary {
 }  // namespace
 
 std::string wispsBinary() {
+  // An installed program (the package's, say) is run where it is.
+  if (const char* installed = std::getenv("WISPS_HACK")) return installed;
   static SharedBinary binary;
   return binary.path;
 }

@@ -65,5 +65,6 @@ std::vector<Window> windowsNamed(Display* display, const std::string& name);
 bool windowAlive(Display* display, Window window);
 /// A plain mapped window for the saver to draw into or preview inside.
 Window makeTestWindow(Display* display, int width, int height);
-/// The wisps binary, copied where any user can run it (for xscreensaver).
+/// The wisps binary, copied where any user can run it (for xscreensaver),
+/// or the installed program that WISPS_HACK names.
 std::string wispsBinary();
