@@ -12,6 +12,7 @@ add_library(wisps_windows_core STATIC
   platform/win32/saver_switches.cpp
   platform/win32/saver_library.cpp
   platform/saver_clock.cpp
+  platform/motion_choice.cpp
   platform/virtual_clock.cpp
   platform/win32/wall_clock.cpp
 )
@@ -45,7 +46,7 @@ if(WISPS_TESTS)
   target_link_libraries(wisps_windows_test_support PUBLIC wisps_windows_core gtest gtest_main)
   set(WISPS_WINDOWS_UNIT_TESTS
     saver_switches_test close_rules_test saver_clock_test random_test attractor_test emitter_test swirl_test puff_store_test puff_texture_test
-    puff_drawing_test frame_cycle_test preset_table_test picture_test allocation_sweep_test)
+    puff_drawing_test frame_cycle_test preset_table_test picture_test allocation_sweep_test motion_paths_test frame_allocation_test)
   add_executable(sim_trace tests/sim_trace.cpp)
   target_link_libraries(sim_trace PRIVATE wisps_windows_core)
   target_link_options(sim_trace PRIVATE ${WISPS_STATIC_RUNTIME})

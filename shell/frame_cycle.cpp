@@ -4,8 +4,9 @@
 
 #include "platform/opengl.h"
 #include "render/puff_texture.h"
-#include "shell/clock.h"
+#include "base/clock.h"
 #include "shell/scene.h"
+#include "shell/swirl_step.h"
 #include "sim/swirl.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // rows are reached by setting presetName before the first creation.
 #include "shell/preset_table.h"
 
-#include "shell/random.h"
+#include "base/random.h"
 
 #include <cstring>
 

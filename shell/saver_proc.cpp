@@ -2,11 +2,11 @@
 #include "shell/saver_proc.h"
 
 #include "render/puff_texture.h"
-#include "shell/allocation.h"
-#include "shell/clock.h"
+#include "base/allocation.h"
+#include "base/clock.h"
 #include "shell/drawing_surface.h"
 #include "shell/frame_cycle.h"
-#include "shell/random.h"
+#include "base/random.h"
 #include "shell/scene.h"
 
 SceneState* activeScene = nullptr;

@@ -3,7 +3,7 @@
 #include "shell/scene.h"
 
 #include "platform/opengl.h"
-#include "shell/allocation.h"
+#include "base/allocation.h"
 #include "shell/preset_table.h"
 #include "shell/saver_proc.h"
 #include "sim/swirl.h"

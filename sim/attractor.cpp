@@ -1,7 +1,7 @@
 // initAttractor and updateAttractor.
 #include "sim/attractor.h"
 
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/plane_turns.h"
 #include "sim/swirl.h"
 

@@ -1,7 +1,7 @@
 // initEmitter, updateEmitter and the colour modes.
 #include "sim/emitter.h"
 
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/plane_turns.h"
 #include "sim/swirl.h"
 

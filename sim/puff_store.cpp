@@ -3,9 +3,10 @@
 // double throughout.
 #include "sim/puff_store.h"
 
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/attractor.h"
 #include "sim/emitter.h"
+#include "sim/puff_motion.h"
 #include "sim/swirl.h"
 
 #include <cmath>
@@ -13,7 +14,6 @@
 static const double kEmitInterval = 1.0 / 121;
 static const double kLaunchSpeed = 450;
 static const double kPullScale = 42.5;
-static const double kRetireSpeedSquared = 25000000;
 
 void initPuffStore(PuffStore* store) {
   store->emitBatch = 0;
@@ -113,48 +113,6 @@ static void decideEmission(const Swirl* swirl, PuffStore* store, const float p[3
   }
 }
 
-static Vec3 pullTowardsEmitters(const Swirl* swirl, const PuffBatch& batch, int j,
-                                int ownEmitter, double c, Vec3 v) {
-  for (int k = 0; k < swirl->emitterCount; ++k) {
-    Vec3 d = offsetFrom(batch.x[j], batch.y[j], batch.z[j], swirl->emitters[k]->position);
-    float q = squaredLength(d);
-    if (q == 0.0f) continue;  // on the emitter: no direction, no pull
-    float m = static_cast<float>(1500000 / static_cast<double>(q) * c);
-    if (k == ownEmitter) m = static_cast<float>(static_cast<double>(m) * 8);
-    float l = static_cast<float>(m / std::sqrt(static_cast<double>(q)));
-    v.x = static_cast<float>(v.x - static_cast<double>(d.x) * l);
-    v.y = static_cast<float>(v.y - static_cast<double>(d.y) * l);
-    v.z = static_cast<float>(v.z - static_cast<double>(d.z) * l);
-  }
-  return v;
-}
-
-static void movePuff(const Swirl* swirl, PuffBatch& batch, int j, int puffIndex, double c) {
-  Vec3 v{batch.velocityX[j], batch.velocityY[j], batch.velocityZ[j]};
-  v = pullTowardsEmitters(swirl, batch, j, puffIndex % swirl->emitterCount, c, v);
-  double drag = swirl->drag;
-  v.x = static_cast<float>(v.x * drag);
-  v.y = static_cast<float>(v.y * drag);
-  v.z = static_cast<float>(v.z * drag);
-  double speedSquared = static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y +
-                        static_cast<double>(v.z) * v.z;
-  // Written so that a non-finite velocity is retired too.
-  if (!(speedSquared < kRetireSpeedSquared)) {
-    batch.dead[j] = 1;
-    return;
-  }
-  batch.velocityX[j] = v.x;
-  batch.velocityY[j] = v.y;
-  batch.velocityZ[j] = v.z;
-  double dt = swirl->timeStep;
-  batch.oldX[j] = batch.x[j];
-  batch.oldY[j] = batch.y[j];
-  batch.oldZ[j] = batch.z[j];
-  batch.x[j] = static_cast<float>(batch.x[j] + v.x * dt);
-  batch.y[j] = static_cast<float>(batch.y[j] + v.y * dt);
-  batch.z[j] = static_cast<float>(batch.z[j] + v.z * dt);
-}
-
 void updatePuffs(const Swirl* swirl, PuffStore* store) {
   float p[3] = {swirl->attractor->position[0], swirl->attractor->position[1],
                 swirl->attractor->position[2]};
@@ -166,9 +124,19 @@ void updatePuffs(const Swirl* swirl, PuffStore* store) {
   // Only a clock at or before the swirl's start can make the scale
   // infinite or undefined; such a step pulls nothing.
   if (!std::isfinite(c)) c = 0;
-  for (int b = 0; b < kPuffBatches; ++b) {
-    PuffBatch& batch = store->batches[b];
-    for (int j = 0; j < kPuffSlots; ++j)
-      if (batch.dead[j] == 0) movePuff(swirl, batch, j, b * kPuffSlots + j, c);
+  movePuffs(gatherPullField(swirl, c), store);
+}
+
+PullField gatherPullField(const Swirl* swirl, double c) {
+  PullField field;
+  field.emitterCount = swirl->emitterCount;
+  for (int k = 0; k < swirl->emitterCount; ++k) {
+    field.x[k] = swirl->emitters[k]->position[0];
+    field.y[k] = swirl->emitters[k]->position[1];
+    field.z[k] = swirl->emitters[k]->position[2];
   }
+  field.c = c;
+  field.drag = swirl->drag;
+  field.dt = swirl->timeStep;
+  return field;
 }

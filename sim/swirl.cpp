@@ -1,11 +1,9 @@
 // Swirl creation, the per-frame step and teardown.
 #include "sim/swirl.h"
 
-#include "platform/opengl.h"
-#include "render/puff_drawing.h"
-#include "shell/allocation.h"
-#include "shell/clock.h"
-#include "shell/random.h"
+#include "base/allocation.h"
+#include "base/clock.h"
+#include "base/random.h"
 #include "sim/attractor.h"
 #include "sim/emitter.h"
 #include "sim/puff_store.h"
@@ -90,19 +88,6 @@ void moveSwirl(Swirl* swirl) {
   updateAttractor(swirl, swirl->attractor);
   for (int i = 0; i < swirl->emitterCount; ++i) updateEmitter(swirl, swirl->emitters[i]);
   updatePuffs(swirl, swirl->puffs);
-}
-
-// The motion makes no OpenGL calls, so the puffs' drawing state is set once
-// the swirl has moved: smooth shading, additive blending, the puff texture.
-void stepSwirl(SceneState* scene, Swirl* swirl, double brightnessFactor) {
-  moveSwirl(swirl);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_BLEND);
-  glEnable(GL_TEXTURE_2D);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  drawPuffs(scene, swirl, swirl->puffs, static_cast<float>(brightnessFactor));
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
 }
 
 void destroySwirl(Swirl* swirl) { releaseParts(swirl, kEmitterSlots); }

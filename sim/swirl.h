@@ -7,7 +7,6 @@
 struct Attractor;
 struct Emitter;
 struct PuffStore;
-struct SceneState;
 
 constexpr int kEmitterSlots = 64;
 
@@ -35,7 +34,5 @@ Swirl* createSwirl(int emitterCount, int colourMode, float puffGrowthRate,
 /// Advances the clock and drag, then moves the attractor, the active
 /// emitters and the puffs; no drawing.
 void moveSwirl(Swirl* swirl);
-/// moveSwirl, then draws the swirl's live puffs.
-void stepSwirl(SceneState* scene, Swirl* swirl, double brightnessFactor);
 /// Frees what the swirl owns, not the record itself.
 void destroySwirl(Swirl* swirl);

@@ -1,7 +1,7 @@
 // The saver's creation with its n-th allocation failing, for every n from
 // the first to the last: each run draws what it could build (or nothing),
 // keeps every value finite, answers messages, and leaves nothing behind.
-#include "shell/allocation.h"
+#include "base/allocation.h"
 #include "shell/saver_proc.h"
 #include "shell/scene.h"
 #include "sim/swirl.h"

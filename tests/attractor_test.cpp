@@ -1,7 +1,7 @@
 // The attractor's closed-form path and its five starting draws.
 #include "sim/attractor.h"
 
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/plane_turns.h"
 #include "sim/swirl.h"
 

@@ -1,7 +1,7 @@
 // Emitter paths and the colour modes.
 #include "sim/emitter.h"
 
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/swirl.h"
 
 #include <cmath>

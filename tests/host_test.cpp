@@ -287,6 +287,17 @@ TEST(WispsHeadlessOutput, AnimatedWebpHasEveryTickAsAFrameAndIsReproducible) {
   EXPECT_EQ(bad.err, "wisps: cannot write missing-dir/a.webp: No such file or directory\n");
 }
 
+// Whatever motion path runs, the picture is the same, byte for byte: the
+// busiest preset, long enough for puffs to retire and the pool to wrap.
+TEST(PresetFrames, EveryMotionPathDrawsTheSamePicture) {
+  std::string args = std::string(" insane --size 160x90 --clock 1700000000.250 --pid 77 --frames 300");
+  ASSERT_EQ(run("WISPS_MOTION=scalar " + std::string(PRESET_FRAMES_BINARY) + args + " --png scalar.png").status, 0);
+  ASSERT_EQ(run(std::string(PRESET_FRAMES_BINARY) + args + " --png fastest.png").status, 0);
+  std::string scalar = slurp(scratchDir() + "/scalar.png");
+  ASSERT_FALSE(scalar.empty());
+  EXPECT_EQ(scalar, slurp(scratchDir() + "/fastest.png"));
+}
+
 TEST(WispsCommandLine, WriteErrorsOnStandardOutputAreReported) {
   for (const char* args : {"--version", "--help", "/c"}) {
     SCOPED_TRACE(args);
@@ -309,7 +320,15 @@ TEST(WispsCommandLine, HelpVersionAndConfigure) {
   for (const char* option : {"--headless", "--size", "--frames", "--tick", "--clock", "--pid",
                              "--png", "--sequence"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
-  EXPECT_EQ(run(wisps("--version")).status, 0);
+  Result version = run(wisps("--version"));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("\nmotion: "), std::string::npos) << "the motion path on a line: " << version.out;
+  Result forced = run("WISPS_MOTION=scalar " + wisps("--version"));
+  EXPECT_NE(forced.out.find("\nmotion: scalar\n"), std::string::npos) << forced.out;
+  Result bad = run("WISPS_MOTION=avx9 " + wisps("--version"));
+  EXPECT_EQ(bad.status, 0);
+  EXPECT_NE(bad.err.find("WISPS_MOTION"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << "one line: " << bad.err;
   Result configure = run(wisps("/c"));
   EXPECT_EQ(configure.status, 0);
   EXPECT_EQ(configure.out, "Wisps has no settings to configure.\n");

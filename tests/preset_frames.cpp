@@ -2,6 +2,7 @@
 // table through the headless host. The saver itself only ever builds "water";
 // this is how the other rows are seen.
 #include "platform/linux/headless/headless_host.h"
+#include "platform/motion_choice.h"
 #include "platform/linux/headless/headless_options.h"
 #include "shell/preset_table.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+  chooseMotionPath();
   if (argc < 2) {
     std::fprintf(stderr, "usage: preset_frames PRESET [headless options]\n");
     return 2;

@@ -2,8 +2,8 @@
 // and where "random" takes its draw.
 #include "shell/preset_table.h"
 
-#include "shell/allocation.h"
-#include "shell/random.h"
+#include "base/allocation.h"
+#include "base/random.h"
 #include "shell/saver_proc.h"
 #include "shell/scene.h"
 #include "sim/attractor.h"

@@ -3,7 +3,7 @@
 #include "test_surface.h"
 
 #include "render/puff_texture.h"
-#include "shell/clock.h"
+#include "base/clock.h"
 #include "shell/frame_cycle.h"
 #include "shell/preset_table.h"
 #include "shell/saver_proc.h"

@@ -3,7 +3,7 @@
 #include "render/puff_drawing.h"
 
 #include "platform/opengl.h"
-#include "shell/allocation.h"
+#include "base/allocation.h"
 #include "shell/scene.h"
 #include "sim/puff_store.h"
 #include "sim/swirl.h"

@@ -3,9 +3,9 @@
 #include "sim/puff_store.h"
 
 #include "platform/virtual_clock.h"
-#include "shell/allocation.h"
-#include "shell/clock.h"
-#include "shell/random.h"
+#include "base/allocation.h"
+#include "base/clock.h"
+#include "base/random.h"
 #include "sim/attractor.h"
 #include "sim/emitter.h"
 #include "sim/swirl.h"

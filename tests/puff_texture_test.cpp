@@ -3,7 +3,7 @@
 #include "render/puff_texture.h"
 
 #include "platform/opengl.h"
-#include "shell/random.h"
+#include "base/random.h"
 #include "test_surface.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 // The generator's sequence, its 15-bit range and the two shapes drawn from it.
-#include "shell/random.h"
+#include "base/random.h"
 
 #include <gtest/gtest.h>
 

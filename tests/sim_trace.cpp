@@ -3,13 +3,14 @@
 // moved and filled into draw arrays for 250 steps on a virtual clock. Only
 // what the saver has set is hashed: live puffs, the filled part of the draw
 // arrays, the attractor and the emitters (records are allocated uncleared).
+#include "platform/motion_choice.h"
 #include "platform/virtual_clock.h"
 #include "render/puff_drawing.h"
 #include "render/puff_texture.h"
-#include "shell/allocation.h"
-#include "shell/clock.h"
+#include "base/allocation.h"
+#include "base/clock.h"
 #include "shell/preset_table.h"
-#include "shell/random.h"
+#include "base/random.h"
 #include "shell/scene.h"
 #include "sim/attractor.h"
 #include "sim/emitter.h"
@@ -102,6 +103,7 @@ void tracePreset(const char* name) {
 }  // namespace
 
 int main() {
+  chooseMotionPath();
   seedRand15(1u);
   synthesizePuffAtlas();
   std::printf("atlas %016" PRIx64 "\n", digest(puffTexture.atlas, sizeof puffTexture.atlas));

@@ -4,10 +4,10 @@
 //   soak FRAMES [PRESET...]    (default: every preset)
 #include "platform/virtual_clock.h"
 #include "render/puff_drawing.h"
-#include "shell/allocation.h"
-#include "shell/clock.h"
+#include "base/allocation.h"
+#include "base/clock.h"
 #include "shell/preset_table.h"
-#include "shell/random.h"
+#include "base/random.h"
 #include "shell/scene.h"
 #include "sim/puff_store.h"
 #include "sim/swirl.h"

@@ -1,10 +1,11 @@
 // Swirl creation, its random draws, the clock and drag of a step, teardown.
+#include "shell/swirl_step.h"
 #include "sim/swirl.h"
 
 #include "platform/virtual_clock.h"
-#include "shell/allocation.h"
-#include "shell/clock.h"
-#include "shell/random.h"
+#include "base/allocation.h"
+#include "base/clock.h"
+#include "base/random.h"
 #include "sim/attractor.h"
 #include "sim/emitter.h"
 #include "shell/scene.h"

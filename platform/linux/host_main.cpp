@@ -1,12 +1,14 @@
 // The `wisps` program on systems without Windows: the command line picks how
 // the saver is hosted.
 #include "platform/linux/command_line.h"
+#include "platform/motion_choice.h"
 #include "platform/linux/headless/headless_host.h"
 #include "platform/linux/message_text.h"
 #include "platform/linux/stop_signals.h"
 #include "platform/linux/wayland/wayland_globals.h"
 #include "platform/linux/wayland/wayland_host.h"
 #include "platform/linux/x11/desktop_host.h"
+#include "sim/puff_motion.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@ static int printed(int status) { return finishStandardOutput() ? status : 2; }
 int main(int argc, char** argv) {
   // First of all, so that a stop in the first milliseconds is clean too.
   catchStopSignals();
+  chooseMotionPath();
   CommandLine command;
   std::string error;
   if (!parseCommandLine(argc, argv, &command, &error)) {
@@ -39,7 +42,8 @@ int main(int argc, char** argv) {
                   headlessUsage());
       return printed(0);
     case CommandKind::Version:
-      std::printf("wisps %s\n", WISPS_VERSION);
+      // The motion path on a line of its own, for bug reports.
+      std::printf("wisps %s\nmotion: %s\n", WISPS_VERSION, motionPathName(activeMotionPath()));
       return printed(0);
     case CommandKind::Configure:
       std::printf("Wisps has no settings to configure.\n");

@@ -1,4 +1,5 @@
 // The process entry of wisps.scr: the screen saver switches pick the mode.
+#include "platform/motion_choice.h"
 #include "platform/os.h"
 #include "platform/win32/saver_library.h"
 #include "platform/win32/saver_switches.h"
@@ -22,6 +23,7 @@ int configure(HINSTANCE instance, const SaverCommand& command) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
+  chooseMotionPath();
   SaverCommand command = parseSaverSwitches(arguments);
   switch (command.mode) {
     case SaverSwitch::FullScreen:

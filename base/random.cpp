@@ -1,5 +1,5 @@
 // rand15: a 32-bit linear congruential generator returning 15 bits a draw.
-#include "shell/random.h"
+#include "base/random.h"
 
 static uint32_t generatorState = 1;
 

@@ -1,5 +1,5 @@
 // nowSeconds and elapsedSeconds over the platform's time-of-day clock.
-#include "shell/clock.h"
+#include "base/clock.h"
 
 #include "platform/os.h"
 

@@ -1,5 +1,5 @@
 // malloc with a failure seam and a live-block count.
-#include "shell/allocation.h"
+#include "base/allocation.h"
 
 #include <cstdlib>
 

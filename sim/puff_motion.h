@@ -1,0 +1,51 @@
+// The motion of the live puffs in one step: the pull of every active
+// emitter (eight times stronger for a puff's own), the drag, the retiring of
+// puffs grown too fast, and the move. The scalar code is the reference;
+// vector paths for SSE2, AVX2 and AVX-512 compute the very same bits, and
+// the fastest the processor has is used unless another is picked.
+#pragma once
+
+#include "sim/swirl.h"
+
+struct PuffStore;
+
+enum class MotionPath { Scalar, Sse2, Avx2, Avx512 };
+constexpr int kMotionPaths = 4;
+
+/// What one step of the motion reads, gathered once per step.
+struct PullField {
+  int emitterCount;
+  float x[kEmitterSlots];  // active emitters' positions, in list order
+  float y[kEmitterSlots];
+  float z[kEmitterSlots];
+  double c;      // the pull scale of this step
+  double drag;   // the swirl's drag (single precision, widened)
+  double dt;     // the swirl's time step
+};
+
+/// The swirl's active emitters, drag and time step, with the pull scale c.
+PullField gatherPullField(const Swirl* swirl, double c);
+
+/// Moves every live puff of the store, on the path in use.
+void movePuffs(const PullField& field, PuffStore* store);
+
+/// Moves them on the path given, which must be available.
+void movePuffsOn(MotionPath path, const PullField& field, PuffStore* store);
+
+// The paths themselves, each built only where its instruction set can be.
+void movePuffsScalar(const PullField& field, PuffStore* store);
+void movePuffsSse2(const PullField& field, PuffStore* store);
+void movePuffsAvx2(const PullField& field, PuffStore* store);
+void movePuffsAvx512(const PullField& field, PuffStore* store);
+
+/// Whether this build and this processor can run the path.
+bool motionPathAvailable(MotionPath path);
+/// The fastest available path.
+MotionPath bestMotionPath();
+/// Uses the path from now on; false (and nothing changes) if unavailable.
+bool selectMotionPath(MotionPath path);
+MotionPath activeMotionPath();
+/// "scalar", "sse2", "avx2" or "avx512".
+const char* motionPathName(MotionPath path);
+/// The path a name says; false for any other text.
+bool motionPathFromName(const char* name, MotionPath* path);

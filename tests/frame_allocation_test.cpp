@@ -1,0 +1,68 @@
+// After creation, a frame allocates nothing: every preset's swirls moved and
+// their draw arrays filled for 1,000 frames (no OpenGL, whose driver keeps
+// its own heap) ask neither the saver's allocator nor operator new.
+#include "base/allocation.h"
+#include "base/clock.h"
+#include "base/random.h"
+#include "platform/virtual_clock.h"
+#include "render/puff_drawing.h"
+#include "shell/preset_table.h"
+#include "shell/scene.h"
+#include "sim/swirl.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<long> newCalls{0};
+}
+
+void* operator new(std::size_t size) {
+  ++newCalls;
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+TEST(FrameAllocation, AThousandFramesOfEveryPresetAllocateNothing) {
+  for (const char* preset : {"water", "fire", "psychedelic", "rgb", "binary", "classic", "insane"}) {
+    SCOPED_TRACE(preset);
+    startTime = 1000.0;
+    uint64_t clockMs = 1000000;
+    setVirtualClock(clockMs);
+    seedRand15(5);
+    PresetRow row = presetRow(presetSelector(preset));
+    Swirl* swirls[16] = {};
+    int count = 0;
+    for (int i = 0; i < row.swirlCount && count < 16; ++i) {
+      const SwirlValues& v = row.swirls[i];
+      swirls[count++] = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate,
+                                    v.attractorSpeed, v.brightness);
+    }
+    SceneState scene{nullptr, nullptr, 640, 360, nullptr};
+    long asked = allocationsAsked(), news = newCalls.load();
+    for (int frame = 0; frame < 1000; ++frame) {
+      clockMs += 20;
+      setVirtualClock(clockMs);
+      for (int i = 0; i < count; ++i) {
+        moveSwirl(swirls[i]);
+        fillPuffArrays(&scene, swirls[i], swirls[i]->puffs, 1.0f);
+      }
+    }
+    EXPECT_EQ(allocationsAsked() - asked, 0) << "records asked for during the frames";
+    EXPECT_EQ(newCalls.load() - news, 0) << "operator new during the frames";
+    for (int i = 0; i < count; ++i) {
+      destroySwirl(swirls[i]);
+      releaseRecord(swirls[i]);
+    }
+  }
+}
+
+}  // namespace
