@@ -1,7 +1,7 @@
 # Adds the vector motion sources for this processor to WISPS_CORE_SOURCES
 # and says which are there (WISPS_MOTION_DEFINITIONS).
 set(WISPS_MOTION_DEFINITIONS "")
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$")
+if(NOT EMSCRIPTEN AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$")
   list(APPEND WISPS_CORE_SOURCES sim/puff_motion_sse2.cpp)
   set_source_files_properties(sim/puff_motion_sse2.cpp PROPERTIES COMPILE_OPTIONS "-msse2")
   list(APPEND WISPS_MOTION_DEFINITIONS WISPS_MOTION_SSE2)

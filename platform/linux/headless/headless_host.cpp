@@ -4,6 +4,7 @@
 // leaves no partial file.
 #include "platform/linux/headless/headless_host.h"
 
+#include "platform/draw_digest.h"
 #include "platform/linux/backend.h"
 #include "platform/linux/host_clock.h"
 #include "platform/linux/message_text.h"
@@ -155,6 +156,11 @@ int runHeadless(const HeadlessOptions& options) {
     report("--png - and --webp -: only one picture can go to standard output");
     return 2;
   }
+  if (options.digest && (options.png == "-" || options.webp == "-")) {
+    report("--digest goes to standard output: the picture cannot go there too");
+    return 2;
+  }
+  if (options.digest) enableDrawDigest();
   Run run{options, {}, {}, {}};
   if (!prepareOutputs(&run)) return 2;
   run.pixels.assign(static_cast<size_t>(options.width) * options.height * 4, 0);
@@ -166,7 +172,9 @@ int runHeadless(const HeadlessOptions& options) {
   // The summary goes to stderr when stdout carries a picture.
   bool pictureOnStdout = run.png.kind == OutputKind::StandardOutput ||
                          (!options.webp.empty() && run.webp.kind == OutputKind::StandardOutput);
-  std::FILE* summary = pictureOnStdout ? stderr : stdout;
+  std::FILE* summary = pictureOnStdout || options.digest ? stderr : stdout;
+  if (options.digest)
+    std::printf("digest %016llx\n", static_cast<unsigned long long>(drawDigest()));
   std::fprintf(summary, "wrote %s (%dx%d): %ld frames, %.2f s of saver time\n",
                printable(options.png).c_str(), options.width, options.height, run.ticks,
                run.ticks * options.tickMs / 1000.0);

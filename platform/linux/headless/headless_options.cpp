@@ -110,6 +110,10 @@ bool parseHeadlessOptions(int argc, char** argv, int first, HeadlessOptions* opt
                           std::string* error) {
   for (int i = first; i < argc; ++i) {
     std::string argument = argv[i];
+    if (argument == "--digest") {
+      options->digest = true;
+      continue;
+    }
     std::string name = argument, value;
     size_t equals = argument.find('=');
     if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
@@ -146,5 +150,7 @@ const char* headlessUsage() {
          "    --png FILE           where to write the last frame (default wisps.png)\n"
          "    --sequence DIR       also write every frame as DIR/frame_00001.png, ...\n"
          "    --webp FILE          also write every frame into an animated WebP (lossless)\n"
-         "    FILE may be - for standard output\n";
+         "    FILE may be - for standard output\n"
+         "    --digest             print 'digest HEX': a hash of what reached OpenGL, which\n"
+         "                         the web page computes alike\n";
 }

@@ -16,6 +16,7 @@ struct HeadlessOptions {
   std::string png = "wisps.png";
   std::string sequenceDir;  // empty: no sequence
   std::string webp;         // an animated WebP of every frame; empty: none
+  bool digest = false;      // print the digest of what reached OpenGL
 };
 
 /// Parses argv[first..argc); on failure returns false with a one-line error.

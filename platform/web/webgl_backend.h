@@ -1,0 +1,10 @@
+// The browser's drawing backend: a WebGL 1 context on the page's canvas.
+#pragma once
+
+#include "platform/linux/backend.h"
+
+/// WebGL on #canvas: no alpha, no antialiasing, and the picture kept
+/// between frames (preserveDrawingBuffer) unless a test asks otherwise.
+const SurfaceBackend* webglBackend();
+/// Whether contexts keep the drawing buffer (tests compare without).
+void keepDrawingBuffer(bool keep);

@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""The web build in a real headless Chromium, driven over the DevTools
+protocol on a pipe (no browser download, no driver package):
+  (a) the deterministic page's digest equals `wisps --headless --digest`;
+  (b) the normal page shows blue-dominant smoke with trails after 5 s, and
+      looks different when the drawing buffer is not kept;
+  (c) a resize makes the saver again at the new size;
+  (d) nothing of the project's logs an error or a warning.
+
+usage: browser_check.py SITE_DIR WISPS_BINARY
+"""
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+
+def chromium_path():
+    found = os.environ.get("CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not found:
+        sys.exit("browser check: no chromium on PATH (set CHROMIUM)")
+    return found
+
+
+class Browser:
+    """Chromium with --remote-debugging-pipe: JSON messages ended by NUL,
+    the browser reading on its fd 3 and writing on its fd 4."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="wisps-chromium-")
+        to_browser_read, self.to_browser = os.pipe()
+        self.from_browser, from_browser_write = os.pipe()
+        flags = ["--headless", "--remote-debugging-pipe", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--disable-quic", "--use-angle=swiftshader",
+                 "--enable-unsafe-swiftshader", "--user-data-dir=" + self.profile]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium refuses root otherwise
+
+        parent_ends = (self.to_browser, self.from_browser)
+
+        def plumbing():
+            # dup first: the two ends may sit on 3 and 4 the wrong way round.
+            read_end, write_end = os.dup(to_browser_read), os.dup(from_browser_write)
+            os.dup2(read_end, 3)
+            os.dup2(write_end, 4)
+            for fd in (read_end, write_end, to_browser_read, from_browser_write) + parent_ends:
+                if fd not in (3, 4):
+                    os.close(fd)
+
+        self.process = subprocess.Popen([chromium_path()] + flags + ["about:blank"],
+                                        close_fds=False, preexec_fn=plumbing,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _read_message(self):
+        while b"\0" not in self.buffer:
+            chunk = os.read(self.from_browser, 65536)
+            if not chunk:
+                raise RuntimeError("chromium closed its pipe")
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, params=None, session=None):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        while True:
+            reply = self._read_message()
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def open_page(self, width, height):
+        target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
+            self.send(domain, session=session)
+        self.resize(session, width, height)
+        return session
+
+    def resize(self, session, width, height):
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
+                  session=session)
+
+    def evaluate(self, session, expression):
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True},
+                           session=session)
+        return result.get("result", {}).get("value")
+
+    def wait_for(self, session, expression, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            value = self.evaluate(session, expression)
+            if value:
+                return value
+            time.sleep(0.1)
+        return None
+
+    def screenshot(self, session):
+        data = self.send("Page.captureScreenshot", {"format": "png"}, session=session)["data"]
+        return decode_png(base64.b64decode(data))
+
+    def problems(self):
+        """Errors and warnings logged by the project's page and script."""
+        found = []
+        for event in self.events:
+            method, params = event.get("method"), event.get("params", {})
+            if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "warning", "assert"):
+                text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+                found.append(f"console.{params['type']}: {text}")
+            elif method == "Runtime.exceptionThrown":
+                found.append("exception: " + json.dumps(params.get("exceptionDetails", {}))[:300])
+            elif method == "Log.entryAdded":
+                entry = params.get("entry", {})
+                if entry.get("level") in ("error", "warning") and ("wisps" in entry.get("url", "") or
+                                                                  "127.0.0.1" in entry.get("url", "")):
+                    found.append(f"log {entry['level']}: {entry.get('text')}")
+        return found
+
+
+def decode_png(data):
+    """(width, height, rows of RGB(A) bytes) of an 8-bit PNG, enough for
+    the screenshots Chromium makes."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, width = 8, b"", 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), (depth, colour)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - channels] if x >= channels else 0
+            up = previous[x]
+            corner = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def colours(picture):
+    """The lit fraction, and the share of lit pixels whose strongest channel
+    is blue."""
+    width, height, channels, rows = picture
+    lit, blue = 0, 0
+    for row in rows:
+        for x in range(0, width * channels, channels):
+            r, g, b = row[x], row[x + 1], row[x + 2]
+            if r + g + b > 3:
+                lit += 1
+                blue += b >= r and b >= g
+    return lit / (width * height), blue / lit if lit else 0.0
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(site):
+    handler = functools.partial(QuietHandler, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+
+
+def check(condition, what, failures):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def main():
+    site, wisps = sys.argv[1], sys.argv[2]
+    server, base = serve(site)
+    browser = Browser()
+    failures = []
+    try:
+        # (a) the same bits as the native build
+        query = "size=320x180&clock=1766000000.123&pid=7&tick=20&frames=120"
+        native = subprocess.run([wisps, "--headless", "--size", "320x180", "--clock", "1766000000.123",
+                                 "--pid", "7", "--tick", "20", "--frames", "120", "--png", "/dev/null",
+                                 "--digest"], check=True, capture_output=True, text=True).stdout.strip()
+        page = browser.open_page(320, 180)
+        browser.send("Page.navigate", {"url": base + "index.html?" + query}, session=page)
+        digest = browser.wait_for(page, "window.wispsDigest || ''", 60)
+        check(digest == native, f"deterministic digest {digest} equals the native {native}", failures)
+
+        # (b) smoke with trails, which the kept drawing buffer makes
+        def normal_page(extra):
+            session = browser.open_page(480, 270)
+            browser.send("Page.navigate", {"url": base + "index.html" + extra}, session=session)
+            browser.wait_for(session, "window.wispsSaverSize || ''", 30)
+            time.sleep(5)
+            return session, browser.screenshot(session)
+
+        session, kept = normal_page("")
+        lit, blue = colours(kept)
+        check(lit > 0.05 and blue > 0.5, f"after 5 s: lit {lit:.3f}, blue-dominant {blue:.2f}", failures)
+        # The same run twice, with and without the kept buffer: only the
+        # kept one has the trails of earlier frames.
+        def final_picture(extra):
+            trail = browser.open_page(320, 180)
+            browser.send("Page.navigate", {"url": base + "index.html?" + query + extra}, session=trail)
+            browser.wait_for(trail, "window.wispsDigest || ''", 60)
+            time.sleep(0.3)
+            return colours(browser.screenshot(trail))[0]
+
+        lit_kept, lit_cleared = final_picture(""), final_picture("&preserve=0")
+        check(lit_kept > 1.25 * lit_cleared,
+              f"trails: lit {lit_kept:.3f} kept against {lit_cleared:.3f} without the kept buffer", failures)
+
+        # (c) a resize makes the saver again at the new size
+        browser.resize(session, 400, 300)
+        size = browser.wait_for(session, "window.wispsSaverSize === '400x300' ? 'yes' : ''", 5)
+        check(size == "yes", "a resize to 400x300 makes the saver again at that size", failures)
+
+        # (d) quiet
+        problems = browser.problems()
+        check(not problems, "no errors or warnings from the page: " + "; ".join(problems[:5]), failures)
+    finally:
+        browser.close()
+        server.shutdown()
+    if failures:
+        sys.exit(f"browser check: {len(failures)} failed")
+
+
+main()
