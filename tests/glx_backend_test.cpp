@@ -77,12 +77,6 @@ Frames drawOnX(XvfbServer& server, bool alwaysRestore) {
   return frames;
 }
 
-std::vector<uint8_t> drawHeadless() {
-  resetProcessState();
-  SaverRun run(kWidth, kHeight, kStartMs, 4242);
-  for (int k = 0; k < kTicks; ++k) run.tick();
-  return run.readPixels();
-}
 
 // Alpha is the surface's business (none on screen); compare colour only.
 void expectSamePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const char* what) {
@@ -104,7 +98,7 @@ TEST(GlxBackend, KeepsThePictureAcrossSwapsAsTheHeadlessBackendDoes) {
   expectSamePicture(kept.kept, kept.shown, "back buffer against the window");
   expectSamePicture(restored.kept, kept.kept, "restored after each swap against kept");
   expectSamePicture(restored.shown, kept.shown, "shown, restored against kept");
-  expectSamePicture(drawHeadless(), kept.kept, "headless against GLX");
+  expectSamePicture(headlessPicture(kWidth, kHeight, kStartMs, 4242, kTicks), kept.kept, "headless against GLX");
 }
 
 }  // namespace

@@ -62,3 +62,11 @@ void resizeClientArea(HWND window, int width, int height) {
   window->width = width;
   window->height = height;
 }
+
+std::vector<uint8_t> headlessPicture(int width, int height, uint64_t startMs, uint32_t pid,
+                                     int ticks) {
+  resetProcessState();
+  SaverRun run(width, height, startMs, pid);
+  for (int k = 0; k < ticks; ++k) run.tick();
+  return run.readPixels();
+}

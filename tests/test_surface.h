@@ -37,6 +37,10 @@ struct SaverRun {
   std::vector<uint8_t> readPixels();
 };
 
+/// The picture after `ticks` ticks of a fresh saver on the headless backend.
+std::vector<uint8_t> headlessPicture(int width, int height, uint64_t startMs, uint32_t pid,
+                                     int ticks);
+
 /// An independent model of the generator for counting draws: one step of
 /// the state, returning its 15-bit value.
 int referenceDraw(uint32_t& state);

@@ -70,12 +70,6 @@ std::vector<uint8_t> drawOnWayland(bool alwaysRestore) {
   return kept;
 }
 
-std::vector<uint8_t> drawHeadless() {
-  resetProcessState();
-  SaverRun run(kWidth, kHeight, kStartMs, 4242);
-  for (int k = 0; k < kTicks; ++k) run.tick();
-  return run.readPixels();
-}
 
 size_t differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   size_t differing = 0;
@@ -104,7 +98,7 @@ TEST_F(WaylandBackend, KeepsThePictureAsTheHeadlessBackendDoes) {
   std::vector<uint8_t> restored = drawOnWayland(true);
   EXPECT_GT(litPixels(kept), kept.size() / 4 / 50) << "the picture should not be black";
   EXPECT_EQ(differingPixels(restored, kept), 0u) << "copied across each swap against kept";
-  EXPECT_EQ(differingPixels(drawHeadless(), kept), 0u) << "headless against Wayland: 8-bit colour";
+  EXPECT_EQ(differingPixels(headlessPicture(kWidth, kHeight, kStartMs, 4242, kTicks), kept), 0u) << "headless against Wayland: 8-bit colour";
 }
 
 // zink on lavapipe rasterises on its own, so it is compared with itself.

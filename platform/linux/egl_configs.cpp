@@ -1,6 +1,8 @@
 // Lower distance is closer to the descriptor.
 #include "platform/linux/egl_configs.h"
 
+#include <EGL/eglext.h>
+
 #include <initializer_list>
 
 namespace {
@@ -26,6 +28,30 @@ long configDistance(EGLDisplay display, EGLConfig config, const PIXELFORMATDESCR
 }
 
 }  // namespace
+
+EGLDisplay openEglDisplay(EGLenum platform, void* native, EGLint surfaceType, EGLConfig* configs,
+                          EGLint capacity, EGLint* count, const char** why) {
+  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) {
+    *why = "EGL: eglGetPlatformDisplayEXT is not available";
+    return EGL_NO_DISPLAY;
+  }
+  EGLDisplay display = getPlatformDisplay(platform, native, nullptr);
+  EGLint major = 0, minor = 0;
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+    *why = "EGL: the platform display could not be initialised";
+    return EGL_NO_DISPLAY;
+  }
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                           EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER, EGL_NONE};
+  if (!eglChooseConfig(display, wanted, configs, capacity, count) || *count == 0) {
+    *why = "EGL: no configuration for desktop OpenGL";
+    eglTerminate(display);
+    return EGL_NO_DISPLAY;
+  }
+  return display;
+}
 
 int closestEglConfig(EGLDisplay display, const EGLConfig* configs, EGLint count,
                      const PIXELFORMATDESCRIPTOR* descriptor) {

@@ -33,27 +33,10 @@ EglDisplayState eglState = {false, EGL_NO_DISPLAY, {}, 0, nullptr};
 bool openDisplay() {
   if (eglState.tried) return eglState.display != EGL_NO_DISPLAY;
   eglState.tried = true;
-  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getPlatformDisplay) {
-    eglState.error = "EGL: eglGetPlatformDisplayEXT is not available";
-    return false;
-  }
   EGLDisplay display =
-      getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  EGLint major = 0, minor = 0;
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-    eglState.error = "EGL: Mesa's surfaceless platform could not be initialised";
-    return false;
-  }
-  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                           EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER, EGL_NONE};
-  if (!eglChooseConfig(display, wanted, eglState.configs, kMaxConfigs, &eglState.configCount) ||
-      eglState.configCount == 0) {
-    eglState.error = "EGL: no pbuffer configuration for desktop OpenGL";
-    eglTerminate(display);
-    return false;
-  }
+      openEglDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, EGL_PBUFFER_BIT,
+                     eglState.configs, kMaxConfigs, &eglState.configCount, &eglState.error);
+  if (display == EGL_NO_DISPLAY) return false;
   eglState.display = display;
   return true;
 }

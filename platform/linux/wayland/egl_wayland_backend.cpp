@@ -43,26 +43,9 @@ WaylandSurface* hostSurfaceOf(PlatformWindow* window) {
 
 bool openDisplay(wl_display* connection) {
   if (egl.display != EGL_NO_DISPLAY) return egl.connection == connection;
-  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (!getPlatformDisplay) {
-    egl.error = "EGL: eglGetPlatformDisplayEXT is not available";
-    return false;
-  }
-  EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, connection, nullptr);
-  EGLint major = 0, minor = 0;
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-    egl.error = "EGL: the Wayland platform could not be initialised";
-    return false;
-  }
-  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                           EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER, EGL_NONE};
-  if (!eglChooseConfig(display, wanted, egl.configs, kMaxConfigs, &egl.configCount) ||
-      egl.configCount == 0) {
-    egl.error = "EGL: no window configuration for desktop OpenGL";
-    eglTerminate(display);
-    return false;
-  }
+  EGLDisplay display = openEglDisplay(EGL_PLATFORM_WAYLAND_KHR, connection, EGL_WINDOW_BIT,
+                                      egl.configs, kMaxConfigs, &egl.configCount, &egl.error);
+  if (display == EGL_NO_DISPLAY) return false;
   const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
   egl.hasBufferAge = extensions && std::strstr(extensions, "EGL_EXT_buffer_age");
   egl.connection = connection;
