@@ -40,6 +40,8 @@ class ClockJump : public Desktop {
     start({"-window-id", hex(target)},
           {std::string("LD_PRELOAD=") + kFaketime, "FAKETIME_TIMESTAMP_FILE=" + timestampFile,
            "FAKETIME_NO_CACHE=1",
+           // A sanitized build lets the preloaded clock come before it.
+           "ASAN_OPTIONS=verify_asan_link_order=0",
            std::string("FAKETIME_DONT_FAKE_MONOTONIC=") + (fakeMonotonic ? "0" : "1")});
     ASSERT_TRUE(showsSmoke(target)) << wisps.errors();
   }

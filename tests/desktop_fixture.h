@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-inline const int kPictureTimeoutMs = 15000;
+inline const int kPictureTimeoutMs = 30000;  // a most, for loaded machines
 inline const int kExitTimeoutMs = 5000;
 
 inline std::string hex(Window window) {

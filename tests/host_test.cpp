@@ -155,11 +155,6 @@ TEST(WispsHeadless, BadArgumentsExit2WithOneLineAndNoFile) {
   EXPECT_EQ(run("ls " + scratchDir() + " | grep -c partial").out, "0\n");
 }
 
-// LeakSanitizer's tracer sometimes crashes at exit in these runs (seen
-// with /dev/null and a FIFO as the output, never a leak report); the same
-// code is leak-checked through every other run of the sanitized build.
-const std::string kNoLeakTracer = "ASAN_OPTIONS=detect_leaks=0 ";
-
 // Outputs that are not plain new files: each keeps its kind and mode.
 TEST(WispsHeadlessOutput, FifosSymlinksAndStandardOutputGetThePictureInPlace) {
   std::string args = std::string("--headless ") + kFixed + " --frames 20";
@@ -168,7 +163,7 @@ TEST(WispsHeadlessOutput, FifosSymlinksAndStandardOutputGetThePictureInPlace) {
   ASSERT_FALSE(reference.empty());
 
   Result fifo = run("rm -f pipe && mkfifo pipe && (cat pipe > from-pipe.png &) && " +
-                    kNoLeakTracer + wisps(args + " --png pipe") + " && sleep 0.2 && stat -c %F pipe");
+                    wisps(args + " --png pipe") + " && sleep 0.2 && stat -c %F pipe");
   ASSERT_EQ(fifo.status, 0) << fifo.err;
   EXPECT_NE(fifo.out.find("fifo"), std::string::npos) << fifo.out;
   EXPECT_EQ(slurp(scratchDir() + "/from-pipe.png"), reference);
@@ -180,7 +175,7 @@ TEST(WispsHeadlessOutput, FifosSymlinksAndStandardOutputGetThePictureInPlace) {
   EXPECT_NE(link.out.find("regular file 600"), std::string::npos) << link.out;
   EXPECT_EQ(slurp(scratchDir() + "/private.png"), reference);
 
-  Result piped = run(kNoLeakTracer + wisps(args + " --png -") + " > stdout.png 2>summary.txt; echo $?");
+  Result piped = run(wisps(args + " --png -") + " > stdout.png 2>summary.txt; echo $?");
   EXPECT_EQ(piped.out, "0\n");
   EXPECT_EQ(slurp(scratchDir() + "/stdout.png"), reference) << "the summary stays off stdout";
   EXPECT_EQ(run("ls | grep -c partial").out, "0\n");
@@ -200,14 +195,14 @@ TEST(WispsHeadlessOutput, DevicesAreWrittenDirectlyAndAFullOneIsReported) {
   auto inScratch = [&](const std::string& command) {
     return prefix.empty() ? command : prefix + command + "'";
   };
-  Result toNull = run(inScratch(kNoLeakTracer + wisps(args + " --png " + null) + " && stat -c \"%F %a\" " + null));
+  Result toNull = run(inScratch(wisps(args + " --png " + null) + " && stat -c \"%F %a\" " + null));
   ASSERT_EQ(toNull.status, 0) << toNull.err;
   EXPECT_NE(toNull.out.find("character special file"), std::string::npos) << toNull.out;
   if (!prefix.empty()) {
     EXPECT_NE(toNull.out.find(" 620"), std::string::npos) << toNull.out;
   }
 
-  Result toFull = run(inScratch(kNoLeakTracer + wisps(args + " --png " + full)));
+  Result toFull = run(inScratch(wisps(args + " --png " + full)));
   EXPECT_EQ(toFull.status, 2);
   EXPECT_EQ(toFull.err, "wisps: cannot write /dev/full: No space left on device\n");
 }

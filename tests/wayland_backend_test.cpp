@@ -28,17 +28,24 @@ void configured(void* data, xdg_surface* surface, uint32_t serial) {
 }
 const xdg_surface_listener kConfigured = {configured};
 
+// One connection for the test's process, held to its end as the host
+// holds its own (letting EGL go would unload Mesa's driver).
+WaylandGlobals* connection() {
+  static WaylandGlobals globals;
+  static bool connected = false;
+  std::string why;
+  if (!connected && !connectWayland(&globals, &why)) ADD_FAILURE() << why;
+  connected = true;
+  return &globals;
+}
+
 // The saver's whole life on a mapped toplevel; its last kept picture.
 std::vector<uint8_t> drawOnWayland(bool alwaysRestore) {
   resetProcessState();
   forceWaylandPictureRestore(alwaysRestore);
-  WaylandGlobals globals;
-  std::string why;
+  WaylandGlobals& globals = *connection();
   std::vector<uint8_t> kept(kWidth * kHeight * 4, 0);
-  if (!connectWayland(&globals, &why)) {
-    ADD_FAILURE() << why;
-    return kept;
-  }
+  if (!globals.display) return kept;
   wl_surface* surface = wl_compositor_create_surface(globals.compositor);
   xdg_surface* role = xdg_wm_base_get_xdg_surface(globals.shell, surface);
   bool ready = false;
@@ -64,8 +71,6 @@ std::vector<uint8_t> drawOnWayland(bool alwaysRestore) {
   xdg_toplevel_destroy(toplevel);
   xdg_surface_destroy(role);
   wl_surface_destroy(surface);
-  releaseWaylandBackend();
-  disconnectWayland(&globals);
   forceWaylandPictureRestore(false);
   return kept;
 }
@@ -89,7 +94,10 @@ class WaylandBackend : public ::testing::Test {
   SwaySession session;
   void SetUp() override {
     ASSERT_TRUE(session.running()) << "sway did not start";
-    for (const std::string& setting : session.environment()) putenv(strdup(setting.c_str()));
+    for (const std::string& setting : session.environment()) {
+      size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
   }
 };
 

@@ -139,10 +139,3 @@ const SurfaceBackend kWayland = {
 const SurfaceBackend* waylandBackend() { return &kWayland; }
 
 void forceWaylandPictureRestore(bool always) { egl.restoreAlways = always; }
-
-void releaseWaylandBackend() {
-  if (egl.display != EGL_NO_DISPLAY) eglTerminate(egl.display);
-  egl.display = EGL_NO_DISPLAY;
-  egl.connection = nullptr;
-  egl.configCount = 0;
-}

@@ -318,8 +318,9 @@ int hostOutput(int output) {
   if (status == 0) swallowClosingRelease();
   closeToplevel();
   closeSeat(&host.seat);
-  releaseWaylandBackend();
-  disconnectWayland(&host.globals);
+  // The connection and EGL's hold on it stay until the process ends:
+  // letting EGL go unloads Mesa's driver and strands its allocations.
+  wl_display_flush(host.globals.display);
   return status;
 }
 

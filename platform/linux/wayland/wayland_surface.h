@@ -19,8 +19,5 @@ struct WaylandSurface {
 /// not keep it.
 const SurfaceBackend* waylandBackend();
 
-/// Lets go of EGL's hold on the connection; before disconnecting it.
-void releaseWaylandBackend();
-
 /// Copies the picture across every swap, as where buffers are never kept.
 void forceWaylandPictureRestore(bool always);
