@@ -73,7 +73,10 @@ inline void moveLanes(const PullField& field, PuffStore* store, int first, Pull 
     own[i] = index;
   }
 
-  pull(field, x, y, z, own, &vx, &vy, &vz);
+  // Dead lanes hold whatever the slot last had, or nothing ever written:
+  // they are pulled from the origin, so no branch in the pull reads them.
+  const Floats origin{};
+  pull(field, live ? x : origin, live ? y : origin, live ? z : origin, own, &vx, &vy, &vz);
 
   const float drag = static_cast<float>(field.drag);
   vx = vx * drag;
