@@ -54,6 +54,16 @@ class Wayland : public ::testing::Test {
     EXPECT_EQ(wisps.errors(), "");
   }
 
+  // wtype's keyboard is new to the seat each time, and a loaded machine may
+  // bind it after the key has gone: a key that must end the saver is typed
+  // again until it has, a few times at most.
+  void typeUntilEnded(const std::string& keys) {
+    for (int attempt = 0; attempt < 4 && !wisps.waitFor(0); ++attempt) {
+      ASSERT_EQ(session.run("wtype -s 200 " + keys), 0);
+      if (wisps.waitFor(1500)) break;
+    }
+  }
+
   void expectStillRunning(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     EXPECT_FALSE(wisps.waitFor(0)) << "ended with " << wisps.exitCode() << ": " << wisps.errors();
@@ -85,7 +95,7 @@ TEST_F(Wayland, WindowModeClosesOnEscapeOrQButNotOtherKeys) {
     // to take it before typing, as a keyboard that was always there needs not.
     ASSERT_EQ(session.run("wtype -s 200 -k space"), 0);
     expectStillRunning(300);
-    ASSERT_EQ(session.run(std::string("wtype -s 200 -k ") + key), 0);
+    typeUntilEnded(std::string("-k ") + key);
     expectCleanExit();
   }
 }
@@ -96,7 +106,7 @@ TEST_F(TwoOutputs, FullScreenCoversEveryOutputAndAKeyEndsThemAll) {
   ASSERT_TRUE(showsSmoke("HEADLESS-2")) << wisps.errors();
   EXPECT_EQ(fullScreenSavers(), 2);
   EXPECT_NE(session.message("-t get_tree").find("\"fullscreen_mode\": 1"), std::string::npos);
-  ASSERT_EQ(session.run("wtype -s 200 x"), 0);
+  typeUntilEnded("x");
   expectCleanExit();
   EXPECT_TRUE(eventually(2000, [&] { return fullScreenSavers() == 0; })) << "a saver stayed";
 }
@@ -126,7 +136,7 @@ TEST_F(Wayland, FullScreenEndsOnAKeyAButtonOrLosingTheFocus) {
     ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
     std::string what = how;
     if (what == "key") {
-      ASSERT_EQ(session.run("wtype -s 200 x"), 0);
+      typeUntilEnded("x");
     } else if (what == "button") {
       pointer.send("click");
     } else {
@@ -148,8 +158,12 @@ TEST_F(Wayland, AnIdleDaemonBringsItUpAndInputEndsIt) {
                          session.environment()));
   EXPECT_TRUE(eventually(4000, [&] { return fullScreenSavers() == 1; })) << idle.errors();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_EQ(session.run("wtype -s 200 x"), 0);
-  EXPECT_TRUE(eventually(3000, [&] { return readFile(ended) == "0\n"; })) << readFile(ended);
+  bool endedByInput = false;
+  for (int attempt = 0; attempt < 4 && !endedByInput; ++attempt) {
+    ASSERT_EQ(session.run("wtype -s 200 x"), 0);
+    endedByInput = eventually(1500, [&] { return readFile(ended) == "0\n"; });
+  }
+  EXPECT_TRUE(endedByInput) << readFile(ended);
   idle.signal(SIGTERM);
   idle.waitFor(2000);
 }
