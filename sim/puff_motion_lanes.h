@@ -65,6 +65,7 @@ inline void moveLanes(const PullField& field, PuffStore* store, int first, Pull 
   Floats vx = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(velocityX));
   Floats vy = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(velocityY));
   Floats vz = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(velocityZ));
+  const Floats ux = vx, uy = vy, uz = vz;  // as stored, for lanes not kept
   Ints own;
   int firstOwn = first % field.emitterCount;
   for (int i = 0; i < Lanes; ++i) {
@@ -95,9 +96,6 @@ inline void moveLanes(const PullField& field, PuffStore* store, int first, Pull 
   Floats oldX = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(oldX));
   Floats oldY = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(oldY));
   Floats oldZ = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(oldZ));
-  Floats ux = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(velocityX));
-  Floats uy = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(velocityY));
-  Floats uz = loadLanes<Floats, Lanes>(store, first, WISPS_FIELD(velocityZ));
   const Doubles dt = Doubles{} + field.dt;
   Floats px = __builtin_convertvector(__builtin_convertvector(x, Doubles) + wx * dt, Floats);
   Floats py = __builtin_convertvector(__builtin_convertvector(y, Doubles) + wy * dt, Floats);
