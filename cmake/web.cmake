@@ -11,6 +11,7 @@ set(WISPS_WEB_PLATFORM
   platform/draw_digest.cpp
   platform/linux/win32_names.cpp
   platform/linux/saver_window.cpp
+  platform/linux/host_timing.cpp
   platform/web/web_clock.cpp
 )
 add_library(wisps_web_core STATIC ${WISPS_CORE_SOURCES} ${WISPS_WEB_PLATFORM}

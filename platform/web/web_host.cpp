@@ -4,6 +4,7 @@
 // ?size=WxH&clock=S.MMM&pid=N&tick=MS&frames=N on a virtual clock for N
 // ticks, then the digest of what reached WebGL goes into the title.
 #include "platform/draw_digest.h"
+#include "platform/linux/host_timing.h"
 #include "platform/linux/saver_window.h"
 #include "platform/virtual_clock.h"
 #include "platform/web/web_identity.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-const double kResizeSettleMs = 250;
-
 struct Page {
   bool deterministic;
   int width, height;
@@ -30,8 +29,7 @@ struct Page {
   long frames;
   long ticks;
   HWND saver;
-  int wantedWidth, wantedHeight;
-  double resizeDueMs;  // 0: none
+  SettlingSize wanted;  // the page's size as last seen
 };
 
 Page page;
@@ -111,14 +109,8 @@ void makeSaver(int width, int height) {
 void followResize() {
   int width = 0, height = 0;
   pageSize(&width, &height);
-  double now = emscripten_get_now();
-  if (width != page.wantedWidth || height != page.wantedHeight) {
-    page.wantedWidth = width;
-    page.wantedHeight = height;
-    page.resizeDueMs = now + kResizeSettleMs;
-  }
-  if (!page.resizeDueMs || now < page.resizeDueMs) return;
-  page.resizeDueMs = 0;
+  noteWantedSize(&page.wanted, width, height);
+  if (!sizeSettled(&page.wanted)) return;
   if (page.saver && page.saver->width == width && page.saver->height == height) return;
   if (page.saver) destroySaverWindow(page.saver);
   makeSaver(width, height);
@@ -156,8 +148,8 @@ int main() {
     enableDrawDigest();
     makeSaver(page.width, page.height);
   } else {
-    pageSize(&page.wantedWidth, &page.wantedHeight);
-    makeSaver(page.wantedWidth, page.wantedHeight);
+    pageSize(&page.wanted.width, &page.wanted.height);
+    makeSaver(page.wanted.width, page.wanted.height);
   }
   emscripten_set_main_loop(tick, 0, 0);
   emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, page.deterministic ? 0 : 20);

@@ -4,6 +4,7 @@
 // output that goes away ends only its own.
 #include "platform/linux/wayland/wayland_host.h"
 
+#include "platform/linux/host_timing.h"
 #include "platform/linux/message_text.h"
 #include "platform/linux/saver_window.h"
 #include "platform/linux/stop_signals.h"
@@ -29,7 +30,6 @@ namespace {
 
 const int kWindowWidth = 1280;
 const int kWindowHeight = 720;
-const uint64_t kResizeSettleMs = 250;
 // A closing key's release is held back from the window below this long.
 const uint64_t kReleaseWaitMs = 500;
 // A lost activation closes unless another of our savers took it this soon.
@@ -37,11 +37,6 @@ const uint64_t kFocusHandoverMs = 200;
 // How an output's process ends when its output went away, not by input.
 const int kOutputGoneStatus = 3;
 
-uint64_t monotonicMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-}
 
 struct Toplevel {
   wl_surface* surface;
@@ -62,9 +57,7 @@ struct Host {
   Toplevel top;
   WaylandSeat seat;
   HWND saver;
-  int wantedWidth;
-  int wantedHeight;
-  uint64_t resizeDueMs;
+  SettlingSize wanted;  // the toplevel's size as last configured
   bool closing;
   bool outputGone;
   uint64_t focusLostAtMs;  // 0: no loss pending
@@ -130,8 +123,7 @@ void makeSaver(int width, int height) {
     report(std::string("no OpenGL context: ") + (why ? why : "unknown reason"));
     host.closing = true;
   }
-  host.wantedWidth = width;
-  host.wantedHeight = height;
+  host.wanted = SettlingSize{width, height, 0};
 }
 
 void surfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
@@ -141,10 +133,8 @@ void surfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
   if (!chosenSize(&width, &height)) return;
   if (!host.top.eglWindow) {
     makeSaver(width, height);
-  } else if (width != host.wantedWidth || height != host.wantedHeight) {
-    host.wantedWidth = width;
-    host.wantedHeight = height;
-    host.resizeDueMs = monotonicMs() + kResizeSettleMs;
+  } else {
+    noteWantedSize(&host.wanted, width, height);
   }
 }
 
@@ -183,12 +173,12 @@ void outputRemoved(void*, int index) {
 
 // The saver takes its size at creation only: a new size is a new saver.
 void followResize() {
-  if (!host.resizeDueMs || monotonicMs() < host.resizeDueMs || !host.saver) return;
-  host.resizeDueMs = 0;
-  if (host.wantedWidth == host.saver->width && host.wantedHeight == host.saver->height) return;
+  if (!host.saver || !sizeSettled(&host.wanted)) return;
+  const SettlingSize& wanted = host.wanted;
+  if (wanted.width == host.saver->width && wanted.height == host.saver->height) return;
   destroySaverWindow(host.saver);
-  host.saver = createSaverWindowOn(waylandBackend(), &host.top.saverSurface, host.wantedWidth,
-                                   host.wantedHeight);
+  host.saver = createSaverWindowOn(waylandBackend(), &host.top.saverSurface, wanted.width,
+                                   wanted.height);
   if (!host.saver) host.closing = true;
 }
 
@@ -240,8 +230,7 @@ int runLoop() {
     if (!ticking || now < nextTick) continue;
     sched_yield();  // the rest of this time slice is the desktop's
     deliverTick(host.saver);
-    uint64_t period = host.saver->timerPeriodMs ? host.saver->timerPeriodMs : 1;
-    nextTick += ((now - nextTick) / period + 1) * period;
+    nextTick = nextTickAfter(nextTick, now, host.saver->timerPeriodMs);
   }
 }
 

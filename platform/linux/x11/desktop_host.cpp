@@ -6,6 +6,7 @@
 #include "platform/linux/backend.h"
 #include "platform/linux/x11/desktop_windows.h"
 #include "platform/linux/x11/glx_surface.h"
+#include "platform/linux/host_timing.h"
 #include "platform/linux/message_text.h"
 #include "platform/linux/saver_window.h"
 #include "platform/linux/stop_signals.h"
@@ -24,15 +25,6 @@
 
 namespace {
 
-uint64_t monotonicMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-}
-
-// A resize is followed once the size has held this long: a window dragged
-// to a new size is not rebuilt at every step.
-const uint64_t kResizeSettleMs = 250;
 
 struct LoopState {
   DesktopWindow* desktop;
@@ -41,9 +33,7 @@ struct LoopState {
   CloseWatch watch;
   bool closing;
   bool windowGone;
-  int wantedWidth;  // the window's size as last heard
-  int wantedHeight;
-  uint64_t resizeDueMs;  // when to rebuild at the wanted size; 0 when none is due
+  SettlingSize wanted;  // the window's size as last heard
 };
 
 bool translateInput(LoopState* loop, XEvent* event, InputEvent* input) {
@@ -84,21 +74,16 @@ bool translateInput(LoopState* loop, XEvent* event, InputEvent* input) {
 
 void noteSize(LoopState* loop, const XConfigureEvent& event) {
   int width = 0, height = 0;
-  if (!resizedTo(loop->desktop, event, &width, &height)) return;
-  if (width == loop->wantedWidth && height == loop->wantedHeight) return;
-  loop->wantedWidth = width;
-  loop->wantedHeight = height;
-  loop->resizeDueMs = monotonicMs() + kResizeSettleMs;
+  if (resizedTo(loop->desktop, event, &width, &height)) noteWantedSize(&loop->wanted, width, height);
 }
 
 // The saver takes its size at creation only: a new size is a new saver.
 void followResize(LoopState* loop) {
-  if (!loop->resizeDueMs || monotonicMs() < loop->resizeDueMs) return;
-  loop->resizeDueMs = 0;
-  if (loop->wantedWidth == loop->saver->width && loop->wantedHeight == loop->saver->height) return;
+  if (!sizeSettled(&loop->wanted)) return;
+  const SettlingSize& wanted = loop->wanted;
+  if (wanted.width == loop->saver->width && wanted.height == loop->saver->height) return;
   destroySaverWindow(loop->saver);
-  loop->saver = createSaverWindowOn(glxBackend(), loop->surface, loop->wantedWidth,
-                                    loop->wantedHeight);
+  loop->saver = createSaverWindowOn(glxBackend(), loop->surface, wanted.width, wanted.height);
   if (!loop->saver) {
     report("cannot create the saver window again at the new size");
     loop->closing = true;
@@ -147,7 +132,6 @@ void runLoop(LoopState* loop) {
       waitForEvents(display, 100);
       continue;
     }
-    uint64_t period = loop->saver->timerPeriodMs ? loop->saver->timerPeriodMs : 1;
     uint64_t now = monotonicMs();
     if (now < nextTick) {
       waitForEvents(display, static_cast<int>(nextTick - now));
@@ -156,7 +140,7 @@ void runLoop(LoopState* loop) {
     sched_yield();  // the rest of this time slice is the desktop's
     deliverTick(loop->saver);
     XFlush(display);
-    nextTick += ((now - nextTick) / period + 1) * period;  // one step, however long the gap
+    nextTick = nextTickAfter(nextTick, now, loop->saver->timerPeriodMs);
   }
 }
 
@@ -192,7 +176,7 @@ int hostSaver(Display* display, DesktopWindow* desktop) {
     return 1;
   }
   LoopState loop{desktop, &surface, saver, watchInput(desktop->mode, pointerX, pointerY),
-                 false, false, desktop->width, desktop->height, 0};
+                 false, false, {desktop->width, desktop->height, 0}};
   bool drawing = saverCanDraw(display, saver);
   if (drawing) {
     if (desktop->mode == SaverMode::FullScreen && !takeInput(*desktop, stopRequested) &&
