@@ -1,7 +1,7 @@
 // nowSeconds and elapsedSeconds over the platform's time-of-day clock.
 #include "base/clock.h"
 
-#include "platform/os.h"
+#include "base/wall_clock.h"
 
 double startTime = 0.0;
 

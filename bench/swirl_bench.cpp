@@ -7,7 +7,7 @@
 #include "base/allocation.h"
 #include "base/clock.h"
 #include "base/random.h"
-#include "platform/linux/host_clock.h"
+#include "platform/posix/host_clock.h"
 #include "render/puff_drawing.h"
 #include "shell/preset_table.h"
 #include "shell/scene.h"
@@ -115,7 +115,7 @@ void BM_Frame(benchmark::State& state, const char* preset) {
     setVirtualClock(clockMs);
     for (Swirl* swirl : swirls) {
       moveSwirl(swirl);
-      benchmark::DoNotOptimize(fillPuffArrays(&scene, swirl, swirl->puffs, 1.0f));
+      benchmark::DoNotOptimize(fillPuffArrays(PuffViewport{scene.width, scene.height}, swirl, swirl->puffs, 1.0f));
     }
   }
   for (Swirl* swirl : swirls) freeSwirl(swirl);

@@ -4,18 +4,8 @@
 # Math calls are not folded at compile time (-fno-builtin): em++ would fold
 # them with the build machine's library, not the one that runs.
 add_compile_options(-fno-builtin)
-set(WISPS_WEB_PLATFORM
-  platform/saver_clock.cpp
-  platform/virtual_clock.cpp
-  platform/motion_choice.cpp
-  platform/draw_digest.cpp
-  platform/linux/win32_names.cpp
-  platform/linux/saver_window.cpp
-  platform/linux/host_timing.cpp
-  platform/web/web_clock.cpp
-)
-add_library(wisps_web_core STATIC ${WISPS_CORE_SOURCES} ${WISPS_WEB_PLATFORM}
-  platform/web/web_gl.cpp platform/web/webgl_backend.cpp)
+add_library(wisps_web_core STATIC ${WISPS_CORE_SOURCES} ${WISPS_COMMON_SOURCES}
+  ${WISPS_POSIX_SOURCES} ${WISPS_WEB_SOURCES})
 target_include_directories(wisps_web_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(wisps_web platform/web/web_host.cpp)

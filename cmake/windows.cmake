@@ -8,13 +8,8 @@ set(WISPS_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
 add_library(wisps_windows_core STATIC
   ${WISPS_CORE_SOURCES}
-  platform/close_rules.cpp
-  platform/win32/saver_switches.cpp
-  platform/win32/saver_library.cpp
-  platform/saver_clock.cpp
-  platform/motion_choice.cpp
-  platform/virtual_clock.cpp
-  platform/win32/wall_clock.cpp
+  ${WISPS_COMMON_SOURCES}
+  ${WISPS_WIN32_SOURCES}
 )
 target_include_directories(wisps_windows_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(wisps_windows_core PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
@@ -44,13 +39,10 @@ if(WISPS_TESTS)
     tests/process_state.cpp tests/win32/test_surface_win32.cpp)
   target_include_directories(wisps_windows_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(wisps_windows_test_support PUBLIC wisps_windows_core gtest gtest_main)
-  set(WISPS_WINDOWS_UNIT_TESTS
-    saver_switches_test close_rules_test saver_clock_test random_test attractor_test emitter_test swirl_test puff_store_test puff_texture_test
-    puff_drawing_test frame_cycle_test preset_table_test picture_test allocation_sweep_test motion_paths_test frame_allocation_test)
   add_executable(sim_trace tests/sim_trace.cpp)
   target_link_libraries(sim_trace PRIVATE wisps_windows_core)
   target_link_options(sim_trace PRIVATE ${WISPS_STATIC_RUNTIME})
-  foreach(name IN LISTS WISPS_WINDOWS_UNIT_TESTS)
+  foreach(name IN LISTS WISPS_PORTABLE_TESTS)
     add_executable(${name} tests/${name}.cpp)
     target_link_libraries(${name} PRIVATE wisps_windows_test_support)
     target_link_options(${name} PRIVATE ${WISPS_STATIC_RUNTIME})

@@ -7,11 +7,11 @@
 #include "platform/os.h"
 
 #if defined(__EMSCRIPTEN__)
-#include "platform/web/web_gl.h"
+#include "platform/web_gl.h"
 #else
 #include <GL/gl.h>
 #include <GL/glu.h>
 #if !defined(_WIN32)
-#include "platform/linux/gl_calls.h"
+#include "platform/gl_calls.h"
 #endif
 #endif

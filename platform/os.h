@@ -1,7 +1,7 @@
 // The one header through which the shell reaches the operating system: the
-// Win32 and WGL names it calls, the screen saver library's entry points and
-// the wall clock. On Windows these are the real ones; elsewhere the project
-// supplies them in platform/linux.
+// Win32 and WGL names it calls and the screen saver library's entry points.
+// On Windows these are the real ones; elsewhere the project supplies them in
+// platform/posix.
 #pragma once
 
 #ifdef _WIN32
@@ -10,20 +10,8 @@
 #endif
 #include <windows.h>
 #else
-#include "platform/linux/win32_names.h"
+#include "platform/win32_names.h"
 #endif
-
-#include <cstdint>
-
-/// One reading of the saver's clock. The seconds do not wrap during a run;
-/// the seed takes them as the 32-bit count the C runtime's clock gives.
-struct WallClockReading {
-  uint64_t seconds;       // whole seconds since 1 January 1970 UTC
-  uint32_t milliseconds;  // 0..999
-};
-
-/// Reads the time of day once; both parts come from the same reading.
-WallClockReading readWallClock();
 
 // The screen saver library's side of the contract.
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

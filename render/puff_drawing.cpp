@@ -3,7 +3,6 @@
 #include "render/puff_drawing.h"
 
 #include "platform/opengl.h"
-#include "shell/scene.h"
 #include "sim/puff_store.h"
 #include "sim/swirl.h"
 
@@ -37,10 +36,10 @@ double approxLength(float a, float b) {
   return A + B - m * 0.5 - m * 0.25 + m * 0.0625;
 }
 
-static PuffView viewOf(const SceneState* scene, const Swirl* swirl, float intensity) {
+static PuffView viewOf(PuffViewport viewport, const Swirl* swirl, float intensity) {
   PuffView view;
-  view.width = scene->width;
-  view.height = scene->height;
+  view.width = viewport.width;
+  view.height = viewport.height;
   view.scale = static_cast<float>(view.width / 1024.0);
   view.halfWidth = static_cast<float>(view.width * 0.5);
   view.halfHeight = static_cast<float>(view.height * 0.5);
@@ -129,9 +128,9 @@ static bool appendPuff(const PuffView& view, PuffStore* store, PuffBatch& batch,
   return true;
 }
 
-int fillPuffArrays(const SceneState* scene, const Swirl* swirl, PuffStore* store,
+int fillPuffArrays(PuffViewport viewport, const Swirl* swirl, PuffStore* store,
                    float intensity) {
-  PuffView view = viewOf(scene, swirl, intensity);
+  PuffView view = viewOf(viewport, swirl, intensity);
   int count = 0;
   for (int b = 0; b < kPuffBatches; ++b) {
     PuffBatch& batch = store->batches[b];
@@ -141,8 +140,8 @@ int fillPuffArrays(const SceneState* scene, const Swirl* swirl, PuffStore* store
   return count;
 }
 
-void drawPuffs(const SceneState* scene, const Swirl* swirl, PuffStore* store, float intensity) {
-  int count = fillPuffArrays(scene, swirl, store, intensity);
+void drawPuffs(PuffViewport viewport, const Swirl* swirl, PuffStore* store, float intensity) {
+  int count = fillPuffArrays(viewport, swirl, store, intensity);
   glColorPointer(4, GL_FLOAT, 0, store->colours);
   glVertexPointer(2, GL_FLOAT, 0, store->vertices);
   glTexCoordPointer(2, GL_FLOAT, 0, store->texCoords);

@@ -4,15 +4,16 @@
 #include "render/puff_texture.h"
 #include "base/allocation.h"
 #include "base/clock.h"
+#include "base/wall_clock.h"
 #include "shell/drawing_surface.h"
 #include "shell/frame_cycle.h"
+#include "shell/frame_period.h"
 #include "base/random.h"
 #include "shell/scene.h"
 
 SceneState* activeScene = nullptr;
 
 static const UINT kFrameTimerId = 1;
-static const UINT kFramePeriodMs = 20;
 
 uint32_t saverSeed(uint32_t seconds, uint32_t milliseconds, uint32_t processId) {
   return seconds * 999u + milliseconds * 1001u + processId * 1003u;

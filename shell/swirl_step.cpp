@@ -3,6 +3,7 @@
 
 #include "platform/opengl.h"
 #include "render/puff_drawing.h"
+#include "shell/scene.h"
 #include "sim/swirl.h"
 
 // The motion makes no OpenGL calls, so the puffs' drawing state is set once
@@ -13,7 +14,7 @@ void stepSwirl(SceneState* scene, Swirl* swirl, double brightnessFactor) {
   glEnable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  drawPuffs(scene, swirl, swirl->puffs, static_cast<float>(brightnessFactor));
+  drawPuffs(PuffViewport{scene->width, scene->height}, swirl, swirl->puffs, static_cast<float>(brightnessFactor));
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
 }

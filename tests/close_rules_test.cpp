@@ -1,5 +1,5 @@
 // The close rules of each way of hosting the saver.
-#include "platform/close_rules.h"
+#include "platform/common/close_rules.h"
 
 #include <gtest/gtest.h>
 

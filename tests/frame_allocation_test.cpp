@@ -4,7 +4,7 @@
 #include "base/allocation.h"
 #include "base/clock.h"
 #include "base/random.h"
-#include "platform/virtual_clock.h"
+#include "platform/common/virtual_clock.h"
 #include "render/puff_drawing.h"
 #include "shell/preset_table.h"
 #include "shell/scene.h"
@@ -53,7 +53,7 @@ TEST(FrameAllocation, AThousandFramesOfEveryPresetAllocateNothing) {
       setVirtualClock(clockMs);
       for (int i = 0; i < count; ++i) {
         moveSwirl(swirls[i]);
-        fillPuffArrays(&scene, swirls[i], swirls[i]->puffs, 1.0f);
+        fillPuffArrays(PuffViewport{scene.width, scene.height}, swirls[i], swirls[i]->puffs, 1.0f);
       }
     }
     EXPECT_EQ(allocationsAsked() - asked, 0) << "records asked for during the frames";

@@ -3,10 +3,10 @@
 // back, and it is the picture the headless backend draws.
 #include <gtest/gtest.h>
 
-#include "platform/linux/x11/desktop_windows.h"
-#include "platform/linux/x11/glx_surface.h"
-#include "platform/linux/host_clock.h"
-#include "platform/linux/saver_window.h"
+#include "platform/x11/desktop_windows.h"
+#include "platform/x11/glx_surface.h"
+#include "platform/posix/host_clock.h"
+#include "platform/posix/saver_window.h"
 #include "test_surface.h"
 #include "x_session.h"
 
@@ -51,7 +51,7 @@ Frames drawOnX(XvfbServer& server, bool alwaysRestore) {
   resetProcessState();
   forcePictureRestore(alwaysRestore);
   Window parent = makeTestWindow(server.display, kWidth, kHeight);
-  CommandLine preview{CommandKind::Desktop, SaverMode::Preview, parent, false, {}, DisplayServer::X11};
+  DesktopRequest preview{SaverMode::Preview, parent, false};
   DesktopWindow desktop;
   WindowFailure failure;
   std::string why;

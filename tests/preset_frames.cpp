@@ -1,9 +1,9 @@
 // preset_frames PRESET [headless options]: renders any row of the preset
 // table through the headless host. The saver itself only ever builds "water";
 // this is how the other rows are seen.
-#include "platform/linux/headless/headless_host.h"
-#include "platform/motion_choice.h"
-#include "platform/linux/headless/headless_options.h"
+#include "platform/headless/headless_host.h"
+#include "platform/common/motion_choice.h"
+#include "platform/headless/headless_options.h"
 #include "shell/preset_table.h"
 
 #include <cstdio>

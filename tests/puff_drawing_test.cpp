@@ -41,7 +41,7 @@ struct DrawTest : ::testing::Test {
     b.frame[j] = frame;
     return b;
   }
-  int draw(float intensity = 1.0f) { return fillPuffArrays(&scene, &swirl, store, intensity); }
+  int draw(float intensity = 1.0f) { return fillPuffArrays(PuffViewport{scene.width, scene.height}, &swirl, store, intensity); }
 };
 
 }  // namespace
@@ -159,7 +159,7 @@ TEST_F(DrawTest, AnEmptyStoreStillDrawsWithNothingWritten) {
   TestSurface surface(64, 64);
   store->vertices[0] = 12345.0f;
   glGetError();
-  drawPuffs(&scene, &swirl, store, 1.0f);
+  drawPuffs(PuffViewport{scene.width, scene.height}, &swirl, store, 1.0f);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   EXPECT_EQ(store->vertices[0], 12345.0f);
   GLvoid* pointer = nullptr;

@@ -2,7 +2,7 @@
 // pulls and the retirement by speed.
 #include "sim/puff_store.h"
 
-#include "platform/virtual_clock.h"
+#include "platform/common/virtual_clock.h"
 #include "base/allocation.h"
 #include "base/clock.h"
 #include "base/random.h"

@@ -1,7 +1,7 @@
 // The continuous saver clock over scripted raw clocks: steady running reads
 // the wall clock exactly; a wall clock that jumps, or a long pause, does not
 // break the run's time.
-#include "platform/saver_clock.h"
+#include "platform/common/saver_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // its drawing surface, and the failure paths.
 #include "shell/saver_proc.h"
 
-#include "platform/linux/host_clock.h"
-#include "platform/linux/backend.h"
-#include "platform/linux/saver_window.h"
+#include "platform/posix/host_clock.h"
+#include "platform/headless/surfaceless_backend.h"
+#include "platform/posix/saver_window.h"
 #include "platform/opengl.h"
 #include "render/puff_texture.h"
 #include "base/allocation.h"

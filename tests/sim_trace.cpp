@@ -3,8 +3,8 @@
 // moved and filled into draw arrays for 250 steps on a virtual clock. Only
 // what the saver has set is hashed: live puffs, the filled part of the draw
 // arrays, the attractor and the emitters (records are allocated uncleared).
-#include "platform/motion_choice.h"
-#include "platform/virtual_clock.h"
+#include "platform/common/motion_choice.h"
+#include "platform/common/virtual_clock.h"
 #include "render/puff_drawing.h"
 #include "render/puff_texture.h"
 #include "base/allocation.h"
@@ -86,7 +86,7 @@ void tracePreset(const char* name) {
     for (int i = 0; i < count; ++i) {
       if (!swirls[i]) continue;
       moveSwirl(swirls[i]);
-      int filled = fillPuffArrays(&scene, swirls[i], swirls[i]->puffs, 0.5f);
+      int filled = fillPuffArrays(PuffViewport{scene.width, scene.height}, swirls[i], swirls[i]->puffs, 0.5f);
       corners += filled;
       hash = digestSwirl(swirls[i], filled, hash);
     }

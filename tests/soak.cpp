@@ -2,7 +2,7 @@
 // arrays filled for N virtual frames, checking that no value ever turns
 // non-finite, that smoke keeps coming, and that memory stays flat.
 //   soak FRAMES [PRESET...]    (default: every preset)
-#include "platform/virtual_clock.h"
+#include "platform/common/virtual_clock.h"
 #include "render/puff_drawing.h"
 #include "base/allocation.h"
 #include "base/clock.h"
@@ -90,7 +90,7 @@ bool soakPreset(const char* preset, long frames) {
     setVirtualClock(clockMs);
     for (Swirl* swirl : swirls) {
       moveSwirl(swirl);
-      fillPuffArrays(&scene, swirl, swirl->puffs, 1.0f);
+      fillPuffArrays(PuffViewport{scene.width, scene.height}, swirl, swirl->puffs, 1.0f);
     }
     sound = checkFrame(preset, frame, swirls, &litAt);
   }

@@ -2,7 +2,7 @@
 #include "shell/swirl_step.h"
 #include "sim/swirl.h"
 
-#include "platform/virtual_clock.h"
+#include "platform/common/virtual_clock.h"
 #include "base/allocation.h"
 #include "base/clock.h"
 #include "base/random.h"

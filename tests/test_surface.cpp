@@ -1,9 +1,9 @@
 // TestSurface and SaverRun on the Linux layer's headless backend.
 #include "test_surface.h"
 
-#include "platform/linux/backend.h"
-#include "platform/linux/host_clock.h"
-#include "platform/linux/saver_window.h"
+#include "platform/headless/surfaceless_backend.h"
+#include "platform/posix/host_clock.h"
+#include "platform/posix/saver_window.h"
 
 #include <gtest/gtest.h>
 

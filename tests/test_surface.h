@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/os.h"
-#include "platform/virtual_clock.h"
+#include "platform/common/virtual_clock.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,10 +3,10 @@
 // and with llvmpipe it is the picture the headless backend draws.
 #include <gtest/gtest.h>
 
-#include "platform/linux/host_clock.h"
-#include "platform/linux/saver_window.h"
-#include "platform/linux/wayland/wayland_globals.h"
-#include "platform/linux/wayland/wayland_surface.h"
+#include "platform/posix/host_clock.h"
+#include "platform/posix/saver_window.h"
+#include "platform/wayland/wayland_globals.h"
+#include "platform/wayland/wayland_surface.h"
 #include "test_surface.h"
 #include "wayland_session.h"
 #include "xdg-shell-client-protocol.h"

@@ -2,7 +2,8 @@
 // xscreensaver ones (-root, -window-id ID) and the host's own.
 #include "platform/linux/command_line.h"
 
-#include "platform/linux/message_text.h"
+#include "platform/posix/message_text.h"
+#include "platform/x11/window_ids.h"
 
 #include <cctype>
 #include <cerrno>
@@ -78,30 +79,6 @@ bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
 }
 
 }  // namespace
-
-bool parseWindowId(const char* text, unsigned long* id) {
-  if (!text || !*text || *text == '-' || *text == '+' || std::isspace(static_cast<unsigned char>(*text)))
-    return false;
-  int base = 10;
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text += 2;
-    if (!std::isxdigit(static_cast<unsigned char>(*text))) return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long parsed = std::strtoull(text, &end, base);
-  if (errno != 0 || *end != '\0' || end == text || parsed == 0 || parsed > 0xffffffffull)
-    return false;
-  *id = static_cast<unsigned long>(parsed);
-  return true;
-}
-
-bool parseXscreensaverWindow(const char* value, unsigned long* id, std::string* why) {
-  if (parseWindowId(value, id)) return true;
-  *why = "XSCREENSAVER_WINDOW is not a window id: '" + printable(value ? value : "") + "'";
-  return false;
-}
 
 // --x11 or --wayland, first, picks the display server; the rest is read as
 // without it. X window ids mean X11.

@@ -1,8 +1,9 @@
 // The `wisps` command line: which way of hosting the saver it asks for.
 #pragma once
 
-#include "platform/close_rules.h"
-#include "platform/linux/headless/headless_options.h"
+#include "platform/common/close_rules.h"
+#include "platform/x11/window_ids.h"
+#include "platform/headless/headless_options.h"
 
 #include <string>
 
@@ -24,13 +25,6 @@ struct CommandLine {
 
 /// Reads the command line; false with one line of reason when it is wrong.
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error);
-
-/// Reads a window id written in decimal or 0x hexadecimal (as xwininfo
-/// prints it); 0 and anything past 32 bits are not ids.
-bool parseWindowId(const char* text, unsigned long* id);
-
-/// Reads xscreensaver's XSCREENSAVER_WINDOW value; false with a reason.
-bool parseXscreensaverWindow(const char* value, unsigned long* id, std::string* why);
 
 /// The usage text.
 const char* commandUsage();

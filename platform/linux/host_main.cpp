@@ -1,13 +1,13 @@
 // The `wisps` program on systems without Windows: the command line picks how
 // the saver is hosted.
 #include "platform/linux/command_line.h"
-#include "platform/motion_choice.h"
-#include "platform/linux/headless/headless_host.h"
-#include "platform/linux/message_text.h"
-#include "platform/linux/stop_signals.h"
-#include "platform/linux/wayland/wayland_globals.h"
-#include "platform/linux/wayland/wayland_host.h"
-#include "platform/linux/x11/desktop_host.h"
+#include "platform/common/motion_choice.h"
+#include "platform/headless/headless_host.h"
+#include "platform/posix/message_text.h"
+#include "platform/posix/stop_signals.h"
+#include "platform/wayland/wayland_globals.h"
+#include "platform/wayland/wayland_host.h"
+#include "platform/x11/desktop_host.h"
 #include "sim/puff_motion.h"
 
 #include <cstdio>
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     case CommandKind::Headless:
       return runHeadless(command.headless);
     case CommandKind::Desktop:
-      return usesWayland(command) ? runWayland(command.mode) : runDesktop(command);
+      if (usesWayland(command)) return runWayland(command.mode);
+      return runDesktop(DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow});
   }
   return 2;
 }

@@ -1,7 +1,7 @@
 // The browser's clocks, and in place of a process id a 32-bit value drawn
 // from crypto.getRandomValues at load, so two tabs seed differently.
-#include "platform/os.h"
-#include "platform/virtual_clock.h"
+#include "platform/win32_names.h"
+#include "platform/common/virtual_clock.h"
 #include "platform/web/web_identity.h"
 
 #include <emscripten.h>

@@ -1,9 +1,10 @@
 // The fixed-function subset the saver uses, over WebGL 1: smooth colours,
 // a modulating luminance-alpha texture, the alpha test, blending, a 2-D
 // ortho projection, and quads drawn as two triangles each.
-#include "platform/web/web_gl.h"
+#include "platform/web/web_gl_layer.h"
+#include "platform/web_gl.h"
 
-#include "platform/draw_digest.h"
+#include "platform/common/draw_digest.h"
 
 #include <cstdint>
 #include <cstring>

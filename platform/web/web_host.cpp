@@ -3,12 +3,14 @@
 // device pixels, made again when the page is resized; with
 // ?size=WxH&clock=S.MMM&pid=N&tick=MS&frames=N on a virtual clock for N
 // ticks, then the digest of what reached WebGL goes into the title.
-#include "platform/draw_digest.h"
-#include "platform/linux/host_timing.h"
-#include "platform/linux/saver_window.h"
-#include "platform/virtual_clock.h"
+#include "platform/common/draw_digest.h"
+#include "platform/posix/host_timing.h"
+#include "platform/posix/saver_rebuild.h"
+#include "platform/posix/saver_window.h"
+#include "platform/common/virtual_clock.h"
 #include "platform/web/web_identity.h"
 #include "platform/web/webgl_backend.h"
+#include "shell/frame_period.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -93,7 +95,7 @@ bool readDeterministic(const std::string& query) {
   page.width = w;
   page.height = h;
   page.clockMs = seconds * 1000ull + ms;
-  page.tickMs = tick.empty() ? 20 : std::strtol(tick.c_str(), nullptr, 10);
+  page.tickMs = tick.empty() ? kFramePeriodMs : std::strtol(tick.c_str(), nullptr, 10);
   page.frames = std::strtol(frames.c_str(), nullptr, 10);
   if (!pid.empty()) setPageIdentity(static_cast<uint32_t>(std::strtoul(pid.c_str(), nullptr, 10)));
   return page.tickMs > 0 && page.frames > 0;
@@ -110,10 +112,11 @@ void followResize() {
   int width = 0, height = 0;
   pageSize(&width, &height);
   noteWantedSize(&page.wanted, width, height);
-  if (!sizeSettled(&page.wanted)) return;
-  if (page.saver && page.saver->width == width && page.saver->height == height) return;
-  if (page.saver) destroySaverWindow(page.saver);
-  makeSaver(width, height);
+  if (!sizeChangeSettled(&page.wanted, page.saver)) return;
+  // The canvas takes the new size first, so the context is made at it.
+  emscripten_set_canvas_element_size("#canvas", width, height);
+  page.saver = remakeSaverAt(page.saver, webglBackend(), nullptr, page.wanted);
+  if (page.saver) announceSaver(width, height);
 }
 
 // The last frame stays on the canvas to be looked at; nothing more is drawn.
@@ -152,6 +155,6 @@ int main() {
     makeSaver(page.wanted.width, page.wanted.height);
   }
   emscripten_set_main_loop(tick, 0, 0);
-  emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, page.deterministic ? 0 : 20);
+  emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, page.deterministic ? 0 : kFramePeriodMs);
   return 0;
 }

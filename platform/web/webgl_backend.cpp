@@ -2,7 +2,8 @@
 // each as it is first made current.
 #include "platform/web/webgl_backend.h"
 
-#include "platform/web/web_gl.h"
+#include "platform/web/web_gl_layer.h"
+#include "platform/web_gl.h"
 
 #include <emscripten/html5.h>
 

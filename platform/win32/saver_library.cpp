@@ -4,7 +4,7 @@
 // not handle to DefScreenSaverProc.
 #include "platform/win32/saver_library.h"
 
-#include "platform/close_rules.h"
+#include "platform/common/close_rules.h"
 
 #include <imm.h>
 

@@ -1,5 +1,5 @@
 // The process entry of wisps.scr: the screen saver switches pick the mode.
-#include "platform/motion_choice.h"
+#include "platform/common/motion_choice.h"
 #include "platform/os.h"
 #include "platform/win32/saver_library.h"
 #include "platform/win32/saver_switches.h"

@@ -1,0 +1,113 @@
+# Every list of sources and of tests, once; each build takes the lists it
+# needs (CMakeLists.txt for Linux, cmake/windows.cmake, cmake/web.cmake).
+
+# The portable core: shell, simulation and rendering. It reaches the OS only
+# through platform/os.h and platform/opengl.h.
+set(WISPS_CORE_SOURCES
+  base/random.cpp
+  base/clock.cpp
+  base/allocation.cpp
+  shell/saver_proc.cpp
+  shell/drawing_surface.cpp
+  shell/preset_table.cpp
+  shell/scene.cpp
+  shell/frame_cycle.cpp
+  shell/swirl_step.cpp
+  sim/swirl.cpp
+  sim/plane_turns.cpp
+  sim/attractor.cpp
+  sim/emitter.cpp
+  sim/puff_store.cpp
+  sim/puff_motion.cpp
+  sim/puff_motion_scalar.cpp
+  render/puff_texture.cpp
+  render/puff_drawing.cpp
+)
+
+# Host logic every build shares, Windows included.
+set(WISPS_COMMON_SOURCES
+  platform/common/close_rules.cpp
+  platform/common/saver_clock.cpp
+  platform/common/virtual_clock.cpp
+  platform/common/motion_choice.cpp
+  platform/common/draw_digest.cpp
+)
+
+# The project's Win32 names and what every host without Windows shares,
+# the browser's included.
+set(WISPS_POSIX_SOURCES
+  platform/posix/win32_names.cpp
+  platform/posix/saver_window.cpp
+  platform/posix/host_timing.cpp
+  platform/posix/saver_rebuild.cpp
+)
+
+# What the native Linux hosts share beyond that: the real clocks, stop
+# signals, messages, the watched GL calls and the EGL and readback helpers.
+set(WISPS_NATIVE_POSIX_SOURCES
+  platform/posix/wall_clock.cpp
+  platform/posix/stop_signals.cpp
+  platform/posix/message_text.cpp
+  platform/posix/gl_calls.cpp
+  platform/posix/gl_readback.cpp
+  platform/posix/kept_picture.cpp
+  platform/posix/egl_configs.cpp
+)
+
+set(WISPS_HEADLESS_SOURCES
+  platform/headless/surfaceless_backend.cpp
+  platform/headless/png_writer.cpp
+  platform/headless/output_file.cpp
+  platform/headless/webp_writer.cpp
+  platform/headless/headless_options.cpp
+  platform/headless/headless_host.cpp
+)
+
+set(WISPS_X11_SOURCES
+  platform/x11/window_ids.cpp
+  platform/x11/x11_display.cpp
+  platform/x11/glx_backend.cpp
+  platform/x11/desktop_windows.cpp
+  platform/x11/desktop_host.cpp
+)
+
+set(WISPS_WAYLAND_SOURCES
+  platform/wayland/wayland_globals.cpp
+  platform/wayland/wayland_seat.cpp
+  platform/wayland/egl_wayland_backend.cpp
+  platform/wayland/wayland_host.cpp
+)
+
+# The `wisps` program's command line, which picks one of the hosts above.
+set(WISPS_LINUX_SOURCES
+  platform/linux/command_line.cpp
+)
+
+set(WISPS_WEB_SOURCES
+  platform/web/web_clock.cpp
+  platform/web/web_gl.cpp
+  platform/web/webgl_backend.cpp
+)
+
+set(WISPS_WIN32_SOURCES
+  platform/win32/saver_switches.cpp
+  platform/win32/saver_library.cpp
+  platform/win32/wall_clock.cpp
+)
+
+# The parsers of outside input, which the fuzz targets drive.
+set(WISPS_PARSER_SOURCES
+  platform/linux/command_line.cpp
+  platform/x11/window_ids.cpp
+  platform/headless/headless_options.cpp
+  platform/posix/message_text.cpp
+  platform/win32/saver_switches.cpp
+)
+
+# The core's unit tests that the Windows build compiles and Wine runs too:
+# the 32-bit build must compute what the Linux build computes.
+set(WISPS_PORTABLE_TESTS
+  saver_switches_test close_rules_test saver_clock_test random_test attractor_test emitter_test
+  swirl_test puff_store_test puff_texture_test puff_drawing_test frame_cycle_test
+  preset_table_test picture_test allocation_sweep_test motion_paths_test frame_allocation_test
+)

@@ -1,0 +1,26 @@
+// readWallClock over the continuous saver clock, or the virtual one when set.
+#include "platform/common/virtual_clock.h"
+
+#include "base/wall_clock.h"
+#include "platform/common/saver_clock.h"
+
+static bool clockIsVirtual = false;
+static uint64_t virtualMilliseconds = 0;
+static SaverClock processClock = {false, 0, 0};
+
+void setVirtualClock(uint64_t millisecondsSince1970) {
+  clockIsVirtual = true;
+  virtualMilliseconds = millisecondsSince1970;
+}
+
+void useRealClock() { clockIsVirtual = false; }
+
+uint64_t realClockMilliseconds() { return realClockNanoseconds() / 1000000u; }
+
+WallClockReading readWallClock() {
+  uint64_t ms = clockIsVirtual
+                    ? virtualMilliseconds
+                    : advanceSaverClock(&processClock, realClockNanoseconds(),
+                                        monotonicClockNanoseconds()) / 1000000u;
+  return WallClockReading{ms / 1000u, static_cast<uint32_t>(ms % 1000u)};
+}

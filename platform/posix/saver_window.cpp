@@ -1,0 +1,49 @@
+// The saver window's life on systems without Windows.
+#include "platform/posix/saver_window.h"
+
+#include "platform/os.h"
+
+#include "platform/posix/backend.h"
+
+#include <cstdlib>
+
+static HWND saverWindow = nullptr;
+
+LRESULT WINAPI DefScreenSaverProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+HWND createSaverWindow(const SurfaceBackend* backend, int width, int height) {
+  return createSaverWindowOn(backend, nullptr, width, height);
+}
+
+HWND createSaverWindowOn(const SurfaceBackend* backend, void* surface, int width, int height) {
+  if (saverWindow || width <= 0 || height <= 0) return nullptr;
+  HWND window = static_cast<HWND>(std::calloc(1, sizeof(PlatformWindow)));
+  if (!window) return nullptr;
+  window->backend = backend;
+  window->surface = surface;
+  window->width = width;
+  window->height = height;
+  window->deviceContext.window = window;
+  saverWindow = window;
+  ScreenSaverProc(window, WM_CREATE, 0, 0);
+  return window;
+}
+
+bool deliverTick(HWND window) {
+  if (!window->timerRunning) return false;
+  ScreenSaverProc(window, WM_TIMER, window->timerId, 0);
+  return true;
+}
+
+bool saverHasContext(HWND window) { return window->contextsCreated > 0; }
+
+bool readPresentedFrame(HWND window, uint8_t* rgba) {
+  return window->pixelFormat != 0 && window->backend->readPixels(window, rgba);
+}
+
+void destroySaverWindow(HWND window) {
+  ScreenSaverProc(window, WM_DESTROY, 0, 0);
+  window->backend->destroySurface(window);
+  if (saverWindow == window) saverWindow = nullptr;
+  std::free(window);
+}

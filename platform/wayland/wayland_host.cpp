@@ -1,0 +1,342 @@
+// runWayland: toplevels, input and the frame timer on one Wayland
+// connection. Full screen over several outputs runs one process per output
+// (the saver is one per process); input that ends one ends them all, and an
+// output that goes away ends only its own.
+#include "platform/wayland/wayland_host.h"
+
+#include "platform/posix/host_timing.h"
+#include "platform/posix/saver_rebuild.h"
+#include "platform/posix/message_text.h"
+#include "platform/posix/saver_window.h"
+#include "platform/posix/stop_signals.h"
+#include "platform/wayland/wayland_globals.h"
+#include "platform/wayland/wayland_seat.h"
+#include "platform/wayland/wayland_surface.h"
+#include "shell/frame_period.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const int kWindowWidth = 1280;
+const int kWindowHeight = 720;
+// A closing key's release is held back from the window below this long.
+const uint64_t kReleaseWaitMs = 500;
+// A lost activation closes unless another of our savers took it this soon.
+const uint64_t kFocusHandoverMs = 200;
+// How an output's process ends when its output went away, not by input.
+const int kOutputGoneStatus = 3;
+
+
+struct Toplevel {
+  wl_surface* surface;
+  xdg_surface* xdgSurface;
+  xdg_toplevel* toplevel;
+  wl_egl_window* eglWindow;
+  WaylandSurface saverSurface;
+  bool configured;
+  int configuredWidth;  // from the last configure; 0 when the client may choose
+  int configuredHeight;
+  bool activated;
+};
+
+struct Host {
+  WaylandGlobals globals;
+  SaverMode mode;
+  int output;  // full screen: the index of the output this process covers
+  Toplevel top;
+  WaylandSeat seat;
+  HWND saver;
+  SettlingSize wanted;  // the toplevel's size as last configured
+  bool closing;
+  bool outputGone;
+  uint64_t focusLostAtMs;  // 0: no loss pending
+  unsigned focusCountAtLoss;
+  volatile unsigned* activations;  // shared by all output processes
+};
+
+Host host;
+
+void noteInput(void*, const InputEvent& event) {
+  if (host.saver && inputCloses(&host.seat.watch, event)) host.closing = true;
+}
+
+void topConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
+  host.top.configuredWidth = width;
+  host.top.configuredHeight = height;
+  bool activated = false;
+  for (uint32_t* state = static_cast<uint32_t*>(states->data);
+       reinterpret_cast<char*>(state) < static_cast<char*>(states->data) + states->size; ++state)
+    activated = activated || *state == XDG_TOPLEVEL_STATE_ACTIVATED;
+  if (activated && !host.top.activated) {
+    __atomic_add_fetch(host.activations, 1u, __ATOMIC_SEQ_CST);
+    host.focusLostAtMs = 0;
+    noteInput(nullptr, InputEvent{InputKind::FocusGained, 0, 0, false});
+  } else if (!activated && host.top.activated) {
+    host.focusLostAtMs = monotonicMs();
+    host.focusCountAtLoss = __atomic_load_n(host.activations, __ATOMIC_SEQ_CST);
+  }
+  host.top.activated = activated;
+}
+
+void topClose(void*, xdg_toplevel*) {
+  noteInput(nullptr, InputEvent{InputKind::CloseRequest, 0, 0, false});
+}
+
+// xdg_wm_base is bound at version 1: bounds and capabilities never come.
+const xdg_toplevel_listener kToplevelListener = {topConfigure, topClose, nullptr, nullptr};
+
+// The size to make the saver at: what the compositor asks, else the
+// output's mode for full screen (its first configure is 0x0), else the
+// window's own.
+bool chosenSize(int* width, int* height) {
+  *width = host.top.configuredWidth;
+  *height = host.top.configuredHeight;
+  if (*width > 0 && *height > 0) return true;
+  if (host.mode == SaverMode::Window) {
+    *width = kWindowWidth;
+    *height = kWindowHeight;
+    return true;
+  }
+  const WaylandOutput& output = host.globals.outputs[host.output];
+  *width = output.width;
+  *height = output.height;
+  return *width > 0 && *height > 0;
+}
+
+void makeSaver(int width, int height) {
+  host.top.eglWindow = wl_egl_window_create(host.top.surface, width, height);
+  host.top.saverSurface = WaylandSurface{host.globals.display, host.top.eglWindow};
+  host.saver = createSaverWindowOn(waylandBackend(), &host.top.saverSurface, width, height);
+  if (!host.saver || !saverHasContext(host.saver)) {
+    const char* why = waylandBackend()->lastError();
+    report(std::string("no OpenGL context: ") + (why ? why : "unknown reason"));
+    host.closing = true;
+  }
+  host.wanted = SettlingSize{width, height, 0};
+}
+
+void surfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
+  xdg_surface_ack_configure(surface, serial);
+  host.top.configured = true;
+  int width = 0, height = 0;
+  if (!chosenSize(&width, &height)) return;
+  if (!host.top.eglWindow) {
+    makeSaver(width, height);
+  } else {
+    noteWantedSize(&host.wanted, width, height);
+  }
+}
+
+const xdg_surface_listener kSurfaceListener = {surfaceConfigure};
+
+void openToplevel() {
+  host.top.surface = wl_compositor_create_surface(host.globals.compositor);
+  host.top.xdgSurface = xdg_wm_base_get_xdg_surface(host.globals.shell, host.top.surface);
+  xdg_surface_add_listener(host.top.xdgSurface, &kSurfaceListener, nullptr);
+  host.top.toplevel = xdg_surface_get_toplevel(host.top.xdgSurface);
+  xdg_toplevel_add_listener(host.top.toplevel, &kToplevelListener, nullptr);
+  xdg_toplevel_set_app_id(host.top.toplevel, "wisps");
+  if (host.mode == SaverMode::FullScreen) {
+    xdg_toplevel_set_title(host.top.toplevel, "Screen Saver");
+    xdg_toplevel_set_fullscreen(host.top.toplevel, host.globals.outputs[host.output].output);
+  } else {
+    xdg_toplevel_set_title(host.top.toplevel, "Wisps");
+  }
+  wl_surface_commit(host.top.surface);
+}
+
+void closeToplevel() {
+  if (host.saver) destroySaverWindow(host.saver);
+  host.saver = nullptr;
+  if (host.top.eglWindow) wl_egl_window_destroy(host.top.eglWindow);
+  if (host.top.toplevel) xdg_toplevel_destroy(host.top.toplevel);
+  if (host.top.xdgSurface) xdg_surface_destroy(host.top.xdgSurface);
+  if (host.top.surface) wl_surface_destroy(host.top.surface);
+  host.top = Toplevel{};
+  wl_display_flush(host.globals.display);
+}
+
+void outputRemoved(void*, int index) {
+  if (host.mode == SaverMode::FullScreen && index == host.output) host.outputGone = true;
+}
+
+// The saver takes its size at creation only: a new size is a new saver.
+void followResize() {
+  if (!host.saver || !sizeChangeSettled(&host.wanted, host.saver)) return;
+  host.saver = remakeSaverAt(host.saver, waylandBackend(), &host.top.saverSurface, host.wanted);
+  if (!host.saver) host.closing = true;
+}
+
+void followFocus() {
+  if (!host.focusLostAtMs || monotonicMs() < host.focusLostAtMs + kFocusHandoverMs) return;
+  host.focusLostAtMs = 0;
+  if (__atomic_load_n(host.activations, __ATOMIC_SEQ_CST) != host.focusCountAtLoss) return;
+  noteInput(nullptr, InputEvent{InputKind::FocusLost, 0, 0, false});
+}
+
+// Reads and dispatches what has come, waiting up to `milliseconds`; false
+// when the connection is gone.
+bool pumpEvents(int milliseconds) {
+  wl_display* display = host.globals.display;
+  while (wl_display_prepare_read(display) != 0)
+    if (wl_display_dispatch_pending(display) < 0) return false;
+  if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+    wl_display_cancel_read(display);
+    return false;
+  }
+  pollfd connection{wl_display_get_fd(display), POLLIN, 0};
+  int ready = poll(&connection, 1, milliseconds);  // a stop signal ends the wait early
+  if (ready > 0 && (connection.revents & POLLIN)) {
+    if (wl_display_read_events(display) < 0) return false;
+  } else {
+    wl_display_cancel_read(display);
+  }
+  return wl_display_dispatch_pending(display) >= 0 && wl_display_get_error(display) == 0;
+}
+
+bool childEndedByInput();
+
+// The frame timer as a window timer behaves: a late tick is delivered once.
+int runLoop() {
+  uint64_t nextTick = monotonicMs() + kFramePeriodMs;
+  for (;;) {
+    if (stopRequested() || host.outputGone || childEndedByInput()) host.closing = true;
+    followFocus();
+    if (!host.closing) followResize();
+    if (host.closing) return host.outputGone ? kOutputGoneStatus : 0;
+    uint64_t now = monotonicMs();
+    bool ticking = host.saver && host.saver->timerRunning;
+    int wait = !ticking ? 100 : now < nextTick ? static_cast<int>(nextTick - now) : 0;
+    if (!pumpEvents(wait)) {
+      report("lost the connection to the Wayland compositor");
+      return 1;
+    }
+    now = monotonicMs();
+    if (!ticking || now < nextTick) continue;
+    sched_yield();  // the rest of this time slice is the desktop's
+    deliverTick(host.saver);
+    nextTick = nextTickAfter(nextTick, now, host.saver->timerPeriodMs);
+  }
+}
+
+// The key that closed the saver is released into our surface, not the
+// window below: wait for it briefly before letting go.
+void swallowClosingRelease() {
+  uint64_t deadline = monotonicMs() + kReleaseWaitMs;
+  while (host.seat.keysDown > 0 && !stopRequested()) {
+    uint64_t now = monotonicMs();
+    if (now >= deadline || !pumpEvents(static_cast<int>(deadline - now))) return;
+  }
+}
+
+// --- Several outputs: one process each --------------------------------------
+
+pid_t children[kMaxOutputs];
+int childCount = 0;
+
+bool childEndedByInput() {
+  for (int i = 0; i < childCount; ++i) {
+    if (children[i] <= 0) continue;
+    int status = 0;
+    if (waitpid(children[i], &status, WNOHANG) != children[i]) continue;
+    children[i] = 0;
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == kOutputGoneStatus)) return true;
+  }
+  return false;
+}
+
+bool childrenRunning() {
+  childEndedByInput();
+  for (int i = 0; i < childCount; ++i)
+    if (children[i] > 0) return true;
+  return false;
+}
+
+void endChildren() {
+  for (int i = 0; i < childCount; ++i)
+    if (children[i] > 0) kill(children[i], SIGTERM);
+  for (int i = 0; i < childCount; ++i)
+    if (children[i] > 0) waitpid(children[i], nullptr, 0);
+  childCount = 0;
+}
+
+int hostOutput(int output);
+
+// Every output but the first gets a process of its own, with its own
+// connection; the first is this process's.
+void startOutputProcesses() {
+  for (int i = 1; i < host.globals.outputCount; ++i) {
+    pid_t pid = fork();
+    if (pid != 0) {
+      if (pid > 0) children[childCount++] = pid;
+      continue;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    childCount = 0;
+    uint32_t name = host.globals.outputs[i].name;
+    close(wl_display_get_fd(host.globals.display));  // the parent's connection
+    std::string why;
+    if (!connectWayland(&host.globals, &why)) _exit(1);
+    for (int k = 0; k < host.globals.outputCount; ++k)
+      if (host.globals.outputs[k].name == name) _exit(hostOutput(k));
+    _exit(kOutputGoneStatus);
+  }
+}
+
+int hostOutput(int output) {
+  host.output = output;
+  host.globals.outputRemoved = outputRemoved;
+  openSeat(&host.seat, &host.globals, host.mode, noteInput, nullptr);
+  openToplevel();
+  int status = runLoop();
+  if (status == 0) swallowClosingRelease();
+  closeToplevel();
+  closeSeat(&host.seat);
+  // The connection and EGL's hold on it stay until the process ends:
+  // letting EGL go unloads Mesa's driver and strands its allocations.
+  wl_display_flush(host.globals.display);
+  return status;
+}
+
+}  // namespace
+
+int runWayland(SaverMode mode) {
+  host = Host{};
+  host.mode = mode;
+  std::string why;
+  if (!connectWayland(&host.globals, &why)) {
+    report(why);
+    return 1;
+  }
+  void* shared = mmap(nullptr, sizeof(unsigned), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  static unsigned ownActivations = 0;
+  host.activations = shared != MAP_FAILED ? static_cast<unsigned*>(shared) : &ownActivations;
+  if (mode == SaverMode::FullScreen && host.globals.outputCount == 0) {
+    report("the Wayland compositor has no output to cover");
+    disconnectWayland(&host.globals);
+    return 1;
+  }
+  if (mode == SaverMode::FullScreen) startOutputProcesses();
+  int status = hostOutput(0);
+  // This output went away: the others carry on until input or their end.
+  while (status == kOutputGoneStatus && childrenRunning() && !stopRequested()) {
+    timespec pause{0, 20000000};
+    nanosleep(&pause, nullptr);
+  }
+  endChildren();
+  return status == kOutputGoneStatus ? 0 : status;
+}

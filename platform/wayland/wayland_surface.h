@@ -1,0 +1,23 @@
+// The Wayland drawing backend: EGL on a wl_egl_window of the host's.
+#pragma once
+
+#include "platform/posix/backend.h"
+
+struct wl_display;
+struct wl_egl_window;
+
+/// What the host hands the saver window: its connection and the EGL window
+/// of its surface, which the backend sizes to the saver window.
+struct WaylandSurface {
+  wl_display* display;
+  wl_egl_window* eglWindow;
+};
+
+/// EGL's Wayland platform, a desktop OpenGL compatibility context, 8 bits
+/// per colour, swap interval 0 (the saver paces itself), and the picture
+/// kept by copying it across each swap where the compositor's buffers do
+/// not keep it.
+const SurfaceBackend* waylandBackend();
+
+/// Copies the picture across every swap, as where buffers are never kept.
+void forceWaylandPictureRestore(bool always);

@@ -1,0 +1,214 @@
+// runDesktop: one event loop that hands X input to the close rules and
+// delivers the saver's timer ticks, and a teardown that every way of ending
+// goes through: input, SIGTERM/SIGINT/SIGHUP, or the window destroyed.
+#include "platform/x11/desktop_host.h"
+
+#include "platform/posix/backend.h"
+#include "platform/x11/desktop_windows.h"
+#include "platform/x11/glx_surface.h"
+#include "platform/posix/host_timing.h"
+#include "platform/posix/saver_rebuild.h"
+#include "platform/posix/message_text.h"
+#include "platform/posix/saver_window.h"
+#include "platform/posix/stop_signals.h"
+#include "platform/x11/x11_display.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <poll.h>
+#include <sched.h>
+#include <string>
+
+namespace {
+
+
+struct LoopState {
+  DesktopWindow* desktop;
+  GlxSurface* surface;
+  HWND saver;
+  CloseWatch watch;
+  bool closing;
+  bool windowGone;
+  SettlingSize wanted;  // the window's size as last heard
+};
+
+bool translateInput(LoopState* loop, XEvent* event, InputEvent* input) {
+  *input = InputEvent{InputKind::KeyDown, 0, 0, false};
+  switch (event->type) {
+    case KeyPress: {
+      KeySym key = XLookupKeysym(&event->xkey, 0);
+      input->closingKey = key == XK_Escape || key == XK_q || key == XK_Q;
+      return true;
+    }
+    case ButtonPress:
+      input->kind = InputKind::ButtonDown;
+      return true;
+    case MotionNotify:
+      input->kind = InputKind::PointerMoved;
+      input->x = event->xmotion.x_root;
+      input->y = event->xmotion.y_root;
+      return true;
+    case FocusIn:
+    case FocusOut: {
+      // Focus moved by a grab, or within the window, is not the user's.
+      XFocusChangeEvent& focus = event->xfocus;
+      if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab) return false;
+      if (focus.detail == NotifyInferior || focus.detail == NotifyPointer) return false;
+      input->kind = event->type == FocusIn ? InputKind::FocusGained : InputKind::FocusLost;
+      return true;
+    }
+    case ClientMessage:
+      if (static_cast<Atom>(event->xclient.data.l[0]) != loop->desktop->closeRequest ||
+          loop->desktop->closeRequest == 0)
+        return false;
+      input->kind = InputKind::CloseRequest;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void noteSize(LoopState* loop, const XConfigureEvent& event) {
+  int width = 0, height = 0;
+  if (resizedTo(loop->desktop, event, &width, &height)) noteWantedSize(&loop->wanted, width, height);
+}
+
+// The saver takes its size at creation only: a new size is a new saver.
+void followResize(LoopState* loop) {
+  if (!sizeChangeSettled(&loop->wanted, loop->saver)) return;
+  loop->saver = remakeSaverAt(loop->saver, glxBackend(), loop->surface, loop->wanted);
+  if (!loop->saver) {
+    report("cannot create the saver window again at the new size");
+    loop->closing = true;
+  }
+}
+
+void handleEvent(LoopState* loop, XEvent* event) {
+  if (event->type == ConfigureNotify) {
+    noteSize(loop, event->xconfigure);
+    return;
+  }
+  if (event->type == DestroyNotify && event->xdestroywindow.window == loop->desktop->window) {
+    loop->windowGone = true;
+    loop->closing = true;
+    return;
+  }
+  InputEvent input;
+  if (translateInput(loop, event, &input) && inputCloses(&loop->watch, input)) loop->closing = true;
+}
+
+void drainEvents(LoopState* loop) {
+  Display* display = loop->desktop->display;
+  while (!loop->closing && XPending(display)) {
+    XEvent event;
+    XNextEvent(display, &event);
+    handleEvent(loop, &event);
+  }
+}
+
+void waitForEvents(Display* display, int milliseconds) {
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  poll(&connection, 1, milliseconds);  // EINTR from a stop signal ends the wait early
+}
+
+// Timer ticks do not pile up: a late tick is delivered once, and the next
+// one is due at the next whole period, as a window timer behaves.
+void runLoop(LoopState* loop) {
+  Display* display = loop->desktop->display;
+  uint64_t nextTick = monotonicMs() + loop->saver->timerPeriodMs;
+  for (;;) {
+    drainEvents(loop);
+    if (stopRequested() || lastX11Error().happened) loop->closing = true;
+    if (!loop->closing) followResize(loop);
+    if (loop->closing) return;
+    if (!loop->saver->timerRunning) {
+      waitForEvents(display, 100);
+      continue;
+    }
+    uint64_t now = monotonicMs();
+    if (now < nextTick) {
+      waitForEvents(display, static_cast<int>(nextTick - now));
+      continue;
+    }
+    sched_yield();  // the rest of this time slice is the desktop's
+    deliverTick(loop->saver);
+    XFlush(display);
+    nextTick = nextTickAfter(nextTick, now, loop->saver->timerPeriodMs);
+  }
+}
+
+int reportXError(bool windowGone) {
+  const X11ErrorRecord& error = lastX11Error();
+  // Drawing into a window that has just been destroyed fails; that is the
+  // window's end, not a fault.
+  if (!error.happened || (windowGone && x11ErrorIsVanishedWindow(error))) return 0;
+  char line[256];
+  std::snprintf(line, sizeof line, "X error: %s (request %d, resource 0x%lx)", error.text,
+                error.requestCode, static_cast<unsigned long>(error.resource));
+  report(line);
+  return 1;
+}
+
+// WM_CREATE has been forwarded; false when it left no rendering context.
+bool saverCanDraw(Display* display, HWND saver) {
+  XSync(display, False);
+  if (saverHasContext(saver) || lastX11Error().happened) return true;  // an error says why
+  const char* why = glxBackend()->lastError();
+  report(std::string("no OpenGL context: ") + (why ? why : "unknown reason"));
+  return false;
+}
+
+int hostSaver(Display* display, DesktopWindow* desktop) {
+  // The library's own creation work comes first: where the pointer starts.
+  int pointerX = 0, pointerY = 0;
+  pointerPosition(*desktop, &pointerX, &pointerY);
+  GlxSurface surface{display, desktop->window, desktop->visual};
+  HWND saver = createSaverWindowOn(glxBackend(), &surface, desktop->width, desktop->height);
+  if (!saver) {
+    report("cannot create the saver window");
+    return 1;
+  }
+  LoopState loop{desktop, &surface, saver, watchInput(desktop->mode, pointerX, pointerY),
+                 false, false, {desktop->width, desktop->height, 0}};
+  bool drawing = saverCanDraw(display, saver);
+  if (drawing) {
+    if (desktop->mode == SaverMode::FullScreen && !takeInput(*desktop, stopRequested) &&
+        !stopRequested())
+      report("could not take the keyboard and pointer; input may not close the saver");
+    runLoop(&loop);
+  }
+  if (loop.saver) destroySaverWindow(loop.saver);
+  XSync(display, False);
+  bool gone = loop.windowGone || !windowExists(display, desktop->window);
+  closeDesktopWindow(desktop, gone);
+  if (!drawing) return 1;
+  return reportXError(gone);
+}
+
+}  // namespace
+
+int runDesktop(const DesktopRequest& command) {
+  std::string why;
+  Display* display = openX11Display(&why);
+  if (!display) {
+    report(why);
+    return 1;
+  }
+  DesktopWindow desktop;
+  WindowFailure failure = WindowFailure::NoVisual;
+  int status = 0;
+  if (!openDesktopWindow(display, command, &desktop, &failure, &why)) {
+    if (stopRequested()) return 0;  // stopped before the saver was up: nothing went wrong
+    report(why);
+    status = failure == WindowFailure::BadWindowId ? 2 : 1;
+  } else {
+    status = hostSaver(display, &desktop);
+  }
+  XSync(display, False);  // the connection itself closes with the process
+  return status;
+}

@@ -1,0 +1,11 @@
+// What the X11 host is asked to run: the mode and, for a preview or a
+// foreign window, which window to draw into.
+#pragma once
+
+#include "platform/common/close_rules.h"
+
+struct DesktopRequest {
+  SaverMode mode;
+  unsigned long windowId;   // for Preview and a foreign window; 0 for xscreensaver's
+  bool xscreensaverWindow;  // -root without -window-id: find the window at run time
+};

@@ -1,0 +1,124 @@
+// The X connection, its error handlers and window lookups.
+#include "platform/x11/x11_display.h"
+
+#include "platform/x11/window_ids.h"
+#include "platform/posix/message_text.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+X11ErrorRecord lastError = {false, 0, 0, 0, {}};
+// Held for the process's life (volatile: the store must stay, nothing reads it).
+Display* volatile openedDisplay = nullptr;
+int glxErrorBase = -1;  // GLX's own error codes start here, if GLX is there
+
+int recordError(Display* display, XErrorEvent* event) {
+  if (lastError.happened) return 0;
+  lastError.happened = true;
+  lastError.errorCode = event->error_code;
+  lastError.requestCode = event->request_code;
+  lastError.resource = event->resourceid;
+  XGetErrorText(display, event->error_code, lastError.text, sizeof lastError.text);
+  return 0;
+}
+
+// Xlib exits after this returns, so say why first; there is no connection
+// left to tear the saver down through.
+int connectionLost(Display*) {
+  static const char message[] = "wisps: lost the connection to the X display\n";
+  ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+  (void)written;
+  _exit(1);
+}
+
+void noteGlxErrorBase(Display* display) {
+  int opcode = 0, eventBase = 0, errorBase = 0;
+  if (XQueryExtension(display, "GLX", &opcode, &eventBase, &errorBase)) glxErrorBase = errorBase;
+}
+
+Window virtualRootOf(Display* display, Window root) {
+  Atom vroot = XInternAtom(display, "__SWM_VROOT", False);
+  Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format,
+                             &items, &after, &data) == Success &&
+          type == XA_WINDOW && format == 32 && items == 1 && data)
+        found = *reinterpret_cast<Window*>(data);
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+  }
+  return found && windowExists(display, found) ? found : root;
+}
+
+}  // namespace
+
+Display* openX11Display(std::string* why) {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    *why = "no display (DISPLAY is not set); to render without one, run: wisps --headless";
+    return nullptr;
+  }
+  Display* display = XOpenDisplay(name);
+  if (!display) {
+    *why = "cannot open display '" + printable(name) +
+           "'; to render without one, run: wisps --headless";
+    return nullptr;
+  }
+  openedDisplay = display;
+  XSetErrorHandler(recordError);
+  XSetIOErrorHandler(connectionLost);
+  noteGlxErrorBase(display);
+  return display;
+}
+
+const X11ErrorRecord& lastX11Error() { return lastError; }
+
+void clearX11Error() { lastError.happened = false; }
+
+bool x11ErrorIsVanishedWindow(const X11ErrorRecord& error) {
+  if (!error.happened) return false;
+  if (error.errorCode == BadWindow || error.errorCode == BadDrawable) return true;
+  const int glxBadDrawable = 2, glxBadCurrentWindow = 11, glxBadWindow = 12;
+  int own = static_cast<int>(error.errorCode) - glxErrorBase;
+  return glxErrorBase >= 0 &&
+         (own == glxBadDrawable || own == glxBadCurrentWindow || own == glxBadWindow);
+}
+
+bool windowExists(Display* display, Window id) {
+  XSync(display, False);
+  X11ErrorRecord saved = lastError;
+  lastError.happened = false;
+  XWindowAttributes attributes;
+  bool exists = XGetWindowAttributes(display, id, &attributes) != 0;
+  XSync(display, False);
+  exists = exists && !lastError.happened;
+  lastError = saved;
+  return exists;
+}
+
+bool xscreensaverTarget(Display* display, Window* target, std::string* why) {
+  const char* named = std::getenv("XSCREENSAVER_WINDOW");
+  if (named && *named) {
+    unsigned long id = 0;
+    if (!parseXscreensaverWindow(named, &id, why)) return false;
+    *target = static_cast<Window>(id);
+    return true;
+  }
+  Window root = DefaultRootWindow(display);
+  *target = virtualRootOf(display, root);
+  return true;
+}
