@@ -308,7 +308,7 @@ const OutputCase kOutputCases[] = {
     {"a full disk for the sequence removes the folder it made and keeps --png", true,
      "mkdir full; mount -t tmpfs -o size=64k full full; dd if=/dev/zero of=full/fill bs=4k 2>/dev/null\n"
      "echo old > a.png; $W --frames 5 --png a.png --sequence full/sq; echo \"exit $?\"; cat a.png; ls -A full\n",
-     "wisps: cannot write frames into full/sq: No space left on device\nexit 2\nold\nfill\n"},
+     "wisps: cannot write full/sq/frame_00001.png: No space left on device\nexit 2\nold\nfill\n"},
 };
 
 TEST(WispsHeadlessOutput, OutputFilesAreAllOrNothingAndKeepTheirKind) {

@@ -83,7 +83,7 @@ WriteEnd writeSequenceFrame(FrameSequence* sequence, long frame, const OutputCon
   if (!file) {
     int error = errno;
     if (fd >= 0) close(fd);
-    *why = failure(sequence->dir, error);
+    *why = writeFailure(sequence->dir + "/" + name, error);
     return WriteEnd::Failed;
   }
   sequence->frames = frame;  // from here on it is there to be removed
@@ -96,7 +96,7 @@ WriteEnd writeSequenceFrame(FrameSequence* sequence, long frame, const OutputCon
   }
   if (written) return WriteEnd::Written;
   if (cutShortByStop(error)) return WriteEnd::Stopped;
-  *why = error ? failure(sequence->dir, error) : "cannot encode the picture";
+  *why = error ? writeFailure(sequence->dir + "/" + name, error) : "cannot encode the picture";
   return WriteEnd::Failed;
 }
 
