@@ -272,6 +272,10 @@ const OutputCase kOutputCases[] = {
      "$W --frames 3 --png old-$long --webp ${long%n}.webp >/dev/null; echo \"exit $?\"\n"
      "ls | wc -l; cmp -s $long.png old-$long && echo same; ls | grep -c partial\n",
      "exit 0\nexit 0\n3\nsame\n0\n"},
+    {"a name longer than the folder allows is refused before the first frame", false,
+     "timeout 20 $W --frames 1000000 --png ${long}n.png 2>../err; echo \"exit $?\"\n"
+     "sed \"s/$long/LONG/\" ../err; ls | wc -l\n",
+     "exit 2\nwisps: cannot write LONGn.png: File name too long\n0\n"},
     {"no temporary file exists before the picture is written, so SIGKILL leaves none", false,
      "$W --frames 1000000 --png k.png --webp k.webp & pid=$!; sleep 1.5; ls; kill -KILL $pid; wait $pid 2>/dev/null\n"
      "echo \"exit $?\"; ls\n",

@@ -41,23 +41,31 @@ bool followLinks(const std::string& path, std::string* target, int* error) {
   return false;
 }
 
+size_t nameStart(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The longest name the folder of `path` takes.
+size_t longestName(const std::string& path) {
+  long limit = pathconf(directoryOf(path).c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+}
+
 // NAME.partial-XXXXXX beside the file, NAME cut short when the whole would
 // be longer than the folder allows (on a character boundary in UTF-8), so
 // any name the folder takes can be written.
 std::string temporaryPattern(const std::string& finalPath) {
   static const char kSuffix[] = ".partial-XXXXXX";
   const size_t suffixLength = sizeof kSuffix - 1;
-  size_t slash = finalPath.find_last_of('/');
-  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = finalPath.substr(nameStart);
-  long limit = pathconf(directoryOf(finalPath).c_str(), _PC_NAME_MAX);
-  size_t longest = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+  std::string name = finalPath.substr(nameStart(finalPath));
+  size_t longest = longestName(finalPath);
   if (name.size() + suffixLength > longest) {
     size_t keep = longest > suffixLength ? longest - suffixLength : 0;
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     name.resize(keep);
   }
-  return finalPath.substr(0, nameStart) + name + kSuffix;
+  return finalPath.substr(0, nameStart(finalPath)) + name + kSuffix;
 }
 
 // A new private file beside the final one: its descriptor, or -1 with errno.
@@ -170,6 +178,11 @@ bool prepareOutput(const std::string& path, OutputFile* output, std::string* why
       *why = writeFailure(path, errno);
       return false;
     }
+  }
+  // The temporary name always fits: the name itself must.
+  if (output->finalPath.size() - nameStart(output->finalPath) > longestName(output->finalPath)) {
+    *why = writeFailure(path, ENAMETOOLONG);
+    return false;
   }
   // The real temporary file is made when the picture is written: a death
   // no handler sees (SIGKILL, a crash) before then leaves nothing behind.
