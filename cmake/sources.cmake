@@ -58,6 +58,7 @@ set(WISPS_HEADLESS_SOURCES
   platform/headless/surfaceless_backend.cpp
   platform/headless/png_writer.cpp
   platform/headless/output_file.cpp
+  platform/headless/frame_sequence.cpp
   platform/headless/webp_writer.cpp
   platform/headless/headless_options.cpp
   platform/headless/headless_host.cpp

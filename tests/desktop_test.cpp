@@ -70,6 +70,24 @@ TEST_F(Desktop, EveryStopSignalEndsCleanlyWithinAFrame) {
   }
 }
 
+// An X server that stops answering (stopped here, as a hung one is) cannot
+// keep a stopped saver: within about a second of the signal it has ended,
+// with the status of a stop, though it was blocked on the server.
+TEST_F(Desktop, AStopEndsTheSaverWithinASecondEvenWhenTheServerIsStalled) {
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{"-root"}, {}}) {
+    SCOPED_TRACE(mode.empty() ? "window" : mode[0]);
+    ChildProcess finished = std::move(wisps);
+    wisps = ChildProcess();
+    start(mode);
+    ASSERT_TRUE(showsSmoke(root())) << wisps.errors();
+    StalledProcess stalled(server.pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // until the saver waits on it
+    wisps.signal(SIGTERM);
+    EXPECT_TRUE(wisps.waitFor(3000)) << "still waiting for the stalled server";
+    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+  }
+}
+
 TEST_F(Desktop, WindowModeClosesOnEscapeQOrTheWindowManagersClose) {
   for (const char* how : {"Escape", "q", "close"}) {
     SCOPED_TRACE(how);

@@ -233,18 +233,108 @@ TEST(WispsHeadlessOutput, RefusedOutputsAreRefusedBeforeRenderingAndCreateNothin
   EXPECT_EQ(run("ls | grep -c partial").out, "0\n");
 }
 
-TEST(WispsHeadlessOutput, AStopSignalEndsTheRunAndLeavesNoFile) {
-  for (const char* name : {"TERM", "INT", "HUP"}) {
-    SCOPED_TRACE(name);
-    std::string command = wisps("--headless --size 64x64 --frames 1000000 --png stopped.png") +
-                          " & pid=$!; while ! ls | grep -q stopped.png.partial; do sleep 0.05; done; "
-                          "sleep 0.3; kill -" + std::string(name) + " $pid; wait $pid; echo $?";
-    Result r = run("timeout 20 sh -c '" + command + "'");
-    int expected = 128 + (std::string(name) == "TERM" ? 15 : std::string(name) == "INT" ? 2 : 1);
-    EXPECT_EQ(r.out, std::to_string(expected) + "\n") << r.err;
-    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
-    EXPECT_EQ(run("ls | grep -c stopped").out, "0\n");
+// Each case is a shell script run in a folder of its own with $W the
+// program; what it prints is compared whole. As root, every case runs in a
+// mount namespace of its own on a scratch tmpfs, where a case may mount a
+// small one to fill (a full disk); without root those cases are left out.
+struct OutputCase {
+  const char* name;
+  bool mounts;         // needs root: mounts a tmpfs of its own
+  const char* script;
+  const char* expected;
+};
+
+// Shell helpers the scripts share: `started DIR_OR_FILE` waits until a path
+// exists; `blocked PID` until the process waits to open a FIFO.
+const char* kCaseHelpers =
+    "started() { i=0; while [ ! -e \"$1\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; }\n"
+    "blocked() { i=0; while ! grep -q wait_for_partner /proc/$1/wchan 2>/dev/null && [ $i -lt 400 ];"
+    " do sleep 0.05; i=$((i+1)); done; }\n"
+    "long=$(printf 'n%.0s' $(seq 251))\n"
+    "W=\"$W --headless --size 64x64 --clock 1700000000.250 --pid 4242\"\n";
+
+const OutputCase kOutputCases[] = {
+    {"a dangling link as --png keeps the link and makes its target", false,
+     "ln -s missing.png l.png; mkdir sub; ln -s sub/deep.png d.png\n"
+     "$W --frames 3 --png l.png >/dev/null; echo \"exit $?\"; $W --frames 3 --png d.png >/dev/null\n"
+     "stat -c '%n %F' l.png missing.png d.png sub/deep.png; ls | grep -c partial\n",
+     "exit 0\nl.png symbolic link\nmissing.png regular file\nd.png symbolic link\n"
+     "sub/deep.png regular file\n0\n"},
+    {"a dangling link as --webp keeps the link and makes its target", false,
+     "ln -s missing.webp l.webp\n"
+     "$W --frames 3 --webp l.webp --png p.png >/dev/null; echo \"exit $?\"; stat -c '%n %F' l.webp missing.webp\n",
+     "exit 0\nl.webp symbolic link\nmissing.webp regular file\n"},
+    {"a dangling link into a missing folder is refused before the first frame", false,
+     "ln -s nowhere/x.png l.png; timeout 20 $W --frames 1000000 --png l.png; echo \"exit $?\"; ls\n",
+     "wisps: cannot write l.png: No such file or directory\nexit 2\nl.png\n"},
+    {"a name as long as the folder allows is written, new or replacing one", false,
+     "$W --frames 3 --png $long.png >/dev/null; echo \"exit $?\"; echo old > old-$long\n"
+     "$W --frames 3 --png old-$long --webp ${long%n}.webp >/dev/null; echo \"exit $?\"\n"
+     "ls | wc -l; cmp -s $long.png old-$long && echo same; ls | grep -c partial\n",
+     "exit 0\nexit 0\n3\nsame\n0\n"},
+    {"a name longer than the folder allows is refused before the first frame", false,
+     "timeout 20 $W --frames 1000000 --png ${long}n.png 2>../err; echo \"exit $?\"\n"
+     "sed \"s/$long/LONG/\" ../err; ls | wc -l\n",
+     "exit 2\nwisps: cannot write LONGn.png: File name too long\n0\n"},
+    {"no temporary file exists before the picture is written, so SIGKILL leaves none", false,
+     "$W --frames 1000000 --png k.png --webp k.webp & pid=$!; sleep 1.5; ls; kill -KILL $pid; wait $pid 2>/dev/null\n"
+     "echo \"exit $?\"; ls\n",
+     "exit 137\n"},
+    {"SIGTERM while waiting to open a FIFO is 143", false,
+     "mkfifo f; $W --frames 3 --png f & pid=$!; blocked $pid; kill -TERM $pid; wait $pid; echo \"exit $?\"\n",
+     "wisps: stopped by SIGTERM; nothing written\nexit 143\n"},
+    {"SIGINT while waiting to open a FIFO is 130, also for --webp", false,
+     "mkfifo f; $W --frames 3 --png p.png --webp f & pid=$!; blocked $pid; kill -INT $pid; wait $pid\n"
+     "echo \"exit $?\"; ls\n",
+     "wisps: stopped by SIGINT; nothing written\nexit 130\nf\n"},
+    {"a stopped sequence leaves nothing, not even the folder it made", false,
+     "$W --frames 100000 --png s.png --sequence sq & pid=$!; started sq; sleep 1; kill -TERM $pid; wait $pid\n"
+     "echo \"exit $?\"; ls\n",
+     "wisps: stopped by SIGTERM; nothing written\nexit 143\n"},
+    {"a stopped sequence leaves the frames already there as they were", false,
+     "mkdir sq; echo old > sq/frame_00001.png; chmod 0640 sq/frame_00001.png\n"
+     "$W --frames 100000 --png s.png --sequence sq & pid=$!; sleep 2; kill -HUP $pid; wait $pid\n"
+     "echo \"exit $?\"; ls; ls sq; cat sq/frame_00001.png\n",
+     "wisps: stopped by SIGHUP; nothing written\nexit 129\nsq\nframe_00001.png\nold\n"},
+    {"a finished sequence replaces old frames, keeping their mode", false,
+     "mkdir sq; echo old > sq/frame_00002.png; chmod 0640 sq/frame_00002.png\n"
+     "$W --frames 3 --png s.png --sequence sq >/dev/null; echo \"exit $?\"; ls -A sq\n"
+     "stat -c %a sq/frame_00002.png; cmp sq/frame_00003.png s.png && echo same\n",
+     "exit 0\nframe_00001.png\nframe_00002.png\nframe_00003.png\n640\nsame\n"},
+    {"a full disk for --webp leaves the old --png and frames as they were", true,
+     "mkdir full; mount -t tmpfs -o size=64k full full; echo old > full/a.webp\n"
+     "dd if=/dev/zero of=full/fill bs=4k 2>/dev/null\n"
+     "echo old > a.png; mkdir sq; echo old > sq/frame_00001.png\n"
+     "$W --frames 5 --png a.png --webp full/a.webp --sequence sq; echo \"exit $?\"\n"
+     "cat a.png full/a.webp; ls sq; ls -A full\n",
+     "wisps: cannot write full/a.webp: No space left on device\nexit 2\nold\nold\nframe_00001.png\n"
+     "a.webp\nfill\n"},
+    {"a full disk for the sequence removes the folder it made and keeps --png", true,
+     "mkdir full; mount -t tmpfs -o size=64k full full; dd if=/dev/zero of=full/fill bs=4k 2>/dev/null\n"
+     "echo old > a.png; $W --frames 5 --png a.png --sequence full/sq; echo \"exit $?\"; cat a.png; ls -A full\n",
+     "wisps: cannot write full/sq/frame_00001.png: No space left on device\nexit 2\nold\nfill\n"},
+};
+
+TEST(WispsHeadlessOutput, OutputFilesAreAllOrNothingAndKeepTheirKind) {
+  bool root = geteuid() == 0 && run("unshare -m true").status == 0;
+  int left = 0;
+  for (const OutputCase& c : kOutputCases) {
+    SCOPED_TRACE(c.name);
+    if (c.mounts && !root) {
+      ++left;
+      continue;
+    }
+    std::string dir = scratchDir() + "/case";
+    ASSERT_EQ(run("rm -rf case && mkdir case").status, 0);
+    {
+      std::ofstream script(dir + ".sh");
+      script << kCaseHelpers << c.script;
+    }
+    std::string body = "cd " + dir + " && W=" + WISPS_BINARY + " timeout 120 sh " + dir + ".sh 2>&1";
+    Result r = run(root ? "unshare -m sh -c 'mount -t tmpfs scratch " + dir + " && " + body + "'" : body);
+    EXPECT_EQ(r.out, c.expected) << r.err;
   }
+  if (left > 0) GTEST_SKIP() << left << " cases need root and mount namespaces to mount a full disk";
 }
 
 TEST(WispsHeadlessOutput, AnimatedWebpHasEveryTickAsAFrameAndIsReproducible) {

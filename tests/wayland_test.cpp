@@ -85,6 +85,24 @@ TEST_F(Wayland, WindowModeDrawsBlueSmokeAndEndsOnSigterm) {
   expectCleanExit();
 }
 
+// A compositor that stops answering (stopped here, as a hung one is)
+// cannot keep a stopped saver: within about a second it has ended, with
+// the status of a stop.
+TEST_F(Wayland, AStopEndsTheSaverWithinASecondEvenWhenTheCompositorIsStalled) {
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{"--wayland"}, {"--wayland", "-s"}}) {
+    SCOPED_TRACE(mode.back());
+    wisps = ChildProcess();
+    start(mode);
+    ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
+    StalledProcess stalled(session.sway.pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // until the saver waits on it
+    wisps.signal(SIGTERM);
+    EXPECT_TRUE(wisps.waitFor(3000)) << "still waiting for the stalled compositor";
+    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+  }
+}
+
 TEST_F(Wayland, WindowModeClosesOnEscapeOrQButNotOtherKeys) {
   for (const char* key : {"Escape", "q"}) {
     SCOPED_TRACE(key);

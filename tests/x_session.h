@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,3 +69,13 @@ Window makeTestWindow(Display* display, int width, int height);
 /// The wisps binary, copied where any user can run it (for xscreensaver),
 /// or the installed program that WISPS_HACK names.
 std::string wispsBinary();
+
+/// A server stopped with SIGSTOP, as a hung one is, for as long as this
+/// lives; it runs again (SIGCONT) when this goes, whatever the test found.
+struct StalledProcess {
+  pid_t pid;
+  explicit StalledProcess(pid_t stalled) : pid(stalled) { ::kill(pid, SIGSTOP); }
+  ~StalledProcess() { ::kill(pid, SIGCONT); }
+  StalledProcess(const StalledProcess&) = delete;
+  StalledProcess& operator=(const StalledProcess&) = delete;
+};

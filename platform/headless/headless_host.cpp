@@ -1,10 +1,11 @@
 // runHeadless: create the window, tick on the virtual clock, write frames.
 // Every output is checked before the first frame; files are written beside
-// their final name and renamed into place, so a failed or stopped run
-// leaves no partial file.
+// their final names and renamed into place only when all of them are
+// written, so a failed or stopped run leaves every old file as it was.
 #include "platform/headless/headless_host.h"
 
 #include "platform/common/draw_digest.h"
+#include "platform/headless/frame_sequence.h"
 #include "platform/headless/surfaceless_backend.h"
 #include "platform/posix/host_clock.h"
 #include "platform/posix/message_text.h"
@@ -28,6 +29,7 @@ struct Run {
   std::vector<uint8_t> pixels;
   OutputFile png;
   OutputFile webp;
+  FrameSequence sequence;
   WebpAnimation animation{nullptr, 0, 0, 0, {}};
   long ticks = 0;
 };
@@ -44,41 +46,53 @@ bool writeAnimation(FILE* file, const void* what, int* writeError) {
   return finishWebp(static_cast<WebpAnimation*>(const_cast<void*>(what)), file, writeError);
 }
 
-bool commitAnimation(Run* run) {
-  std::string why;
-  if (commitContent(&run->webp, OutputContent{writeAnimation, &run->animation}, &why)) return true;
+RunEnd endOf(WriteEnd end, const std::string& why) {
+  if (end == WriteEnd::Written) return RunEnd::Done;
+  if (end == WriteEnd::Stopped) return RunEnd::Stopped;
   report(why);
-  return false;
+  return RunEnd::WriteFailed;
 }
 
-std::string sequencePath(const std::string& dir, long frame) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame_%05ld.png", frame);
-  return dir + name;
-}
-
-bool writePicture(Run* run, HWND window, OutputFile* output) {
-  std::string why;
+RunEnd writeFrameToSequence(Run* run, HWND window, long frame) {
   if (!readPresentedFrame(window, run->pixels.data())) {
     report("could not read the picture back");
-    return false;
+    return RunEnd::WriteFailed;
   }
-  if (commitOutput(output, run->options.width, run->options.height, run->pixels.data(), &why))
-    return true;
-  report(why);
-  return false;
+  PngPicture picture{run->options.width, run->options.height, run->pixels.data()};
+  std::string why;
+  return endOf(writeSequenceFrame(&run->sequence, frame, OutputContent{writePngPicture, &picture}, &why),
+               why);
 }
 
-bool writeSequenceFrame(Run* run, HWND window, long frame) {
-  OutputFile output;
-  std::string why;
-  if (!prepareOutput(sequencePath(run->options.sequenceDir, frame), &output, &why)) {
-    report(why);
-    return false;
+// The last picture and the animation: files first, each beside its name;
+// then devices, FIFOs and standard output, which cannot wait; then, only
+// when everything is written, every file goes in place.
+RunEnd writeOutputs(Run* run, HWND window) {
+  if (!readPresentedFrame(window, run->pixels.data())) {
+    report("could not read the picture back");
+    return RunEnd::WriteFailed;
   }
-  bool written = writePicture(run, window, &output);
-  discardOutput(&output);
-  return written;
+  PngPicture picture{run->options.width, run->options.height, run->pixels.data()};
+  struct Output {
+    OutputFile* file;
+    OutputContent content;
+  } outputs[2] = {{&run->png, {writePngPicture, &picture}}, {&run->webp, {writeAnimation, &run->animation}}};
+  int count = run->animation.encoder ? 2 : 1;
+  for (bool files : {true, false}) {
+    if (stopRequested()) return RunEnd::Stopped;
+    for (int i = 0; i < count; ++i) {
+      if ((outputs[i].file->kind == OutputKind::ReplaceFile) != files) continue;
+      std::string why;
+      RunEnd end = endOf(writeOutput(outputs[i].file, outputs[i].content, &why), why);
+      if (end != RunEnd::Done) return end;
+    }
+  }
+  std::string why;
+  if (putFramesInPlace(&run->sequence, &why) && putInPlace(&run->png, &why) &&
+      putInPlace(&run->webp, &why))
+    return RunEnd::Done;
+  report(why);
+  return RunEnd::WriteFailed;
 }
 
 // Before tick k the clock stands at start + k ticks, for the whole tick.
@@ -88,14 +102,17 @@ RunEnd runTicks(Run* run, HWND window, uint64_t startMs) {
     setVirtualClock(startMs + static_cast<uint64_t>(k) * static_cast<uint64_t>(run->options.tickMs));
     if (!deliverTick(window)) break;
     run->ticks = k;
-    if (!run->options.sequenceDir.empty() && !writeSequenceFrame(run, window, k))
-      return RunEnd::WriteFailed;
+    if (!run->options.sequenceDir.empty()) {
+      RunEnd written = writeFrameToSequence(run, window, k);
+      if (written != RunEnd::Done) return written;
+    }
     if (run->animation.encoder && !addAnimationFrame(run, window)) return RunEnd::WriteFailed;
   }
   return stopRequested() ? RunEnd::Stopped : RunEnd::Done;
 }
 
-// A stopped run writes nothing; its status is the shell's for the signal.
+// A stopped run leaves nothing of its own (see frame_sequence.h); its
+// status is the shell's for the signal.
 int stoppedStatus() {
   int number = stopSignalNumber();
   report(std::string("stopped by ") + (number == SIGINT ? "SIGINT" : number == SIGHUP ? "SIGHUP" : "SIGTERM") +
@@ -120,11 +137,10 @@ int runSaver(Run* run) {
     return 1;
   }
   RunEnd end = runTicks(run, window, startMs);
-  bool written = end == RunEnd::Done && writePicture(run, window, &run->png) &&
-                 (!run->animation.encoder || commitAnimation(run));
+  if (end == RunEnd::Done) end = writeOutputs(run, window);
   destroySaverWindow(window);
   if (end == RunEnd::Stopped) return stoppedStatus();
-  return written ? 0 : 2;
+  return end == RunEnd::Done ? 0 : 2;
 }
 
 bool prepareOutputs(Run* run) {
@@ -132,16 +148,13 @@ bool prepareOutputs(Run* run) {
   std::string why;
   bool ready = prepareOutput(options.png, &run->png, &why) &&
                (options.webp.empty() || prepareOutput(options.webp, &run->webp, &why)) &&
-               (options.sequenceDir.empty() || (checkSequenceDir(options.sequenceDir, &why) &&
-                                                createSequenceDir(options.sequenceDir, &why)));
+               (options.sequenceDir.empty() || checkSequenceDir(options.sequenceDir, &why));
   if (ready && !options.webp.empty() && !beginWebp(&run->animation, options.width, options.height)) {
     why = "cannot start an animated WebP";
     ready = false;
   }
   if (ready) return true;
   report(why);
-  discardOutput(&run->png);
-  discardOutput(&run->webp);
   return false;
 }
 
@@ -161,12 +174,14 @@ int runHeadless(const HeadlessOptions& options) {
     return 2;
   }
   if (options.digest) enableDrawDigest();
-  Run run{options, {}, {}, {}};
+  Run run{options, {}, {}, {}, {}};
+  run.sequence.dir = options.sequenceDir;
   if (!prepareOutputs(&run)) return 2;
   run.pixels.assign(static_cast<size_t>(options.width) * options.height * 4, 0);
   int status = runSaver(&run);
   discardOutput(&run.png);
   discardOutput(&run.webp);
+  discardFrames(&run.sequence);
   endWebp(&run.animation);
   if (status != 0) return status;
   // The summary goes to stderr when stdout carries a picture.

@@ -1,8 +1,9 @@
 // Output paths, checked up front and written without partial results.
 #include "platform/headless/output_file.h"
 
-#include "platform/posix/message_text.h"
 #include "platform/headless/png_writer.h"
+#include "platform/posix/message_text.h"
+#include "platform/posix/stop_signals.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,51 +16,77 @@
 
 namespace {
 
-std::string failure(const std::string& path, int error) {
-  return "cannot write " + printable(path) + ": " + std::strerror(error);
-}
-
-std::string parentOf(const std::string& path) {
+std::string directoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a path finally names: symlinks followed, so the link stays.
-std::string resolvedPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved)) return resolved;
-  return path;  // missing (or a dangling link): made where it is written
-}
-
-bool openTemporary(OutputFile* output, std::string* why) {
-  std::string pattern = output->finalPath + ".partial-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    *why = failure(output->shownPath, errno);
-    return false;
+// Where the path finally leads: a symbolic link in the last component is
+// followed, even one whose target is missing, so the link stays and its
+// target is what gets written. Links higher up are the kernel's business.
+bool followLinks(const std::string& path, std::string* target, int* error) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    char named[PATH_MAX];
+    ssize_t length = readlink(at.c_str(), named, sizeof named - 1);
+    if (length < 0) {  // not a link, or not there: this is the file
+      *target = at;
+      return true;
+    }
+    named[length] = '\0';
+    at = named[0] == '/' ? std::string(named) : directoryOf(at) + "/" + named;
   }
-  output->tempPath = name.data();
-  output->file = fdopen(fd, "wb");
-  if (output->file) return true;
-  *why = failure(output->shownPath, errno);
-  close(fd);
-  unlink(output->tempPath.c_str());
-  output->tempPath.clear();
+  *error = ELOOP;
   return false;
 }
 
-// mkstemp makes a private file; the picture gets the mode the file it
-// replaces had, or what a plain create gives.
-void giveFinalPermissions(const OutputFile& output) {
-  int fd = fileno(output.file);
-  if (output.keepsMode) {
-    if (fchown(fd, output.owner, output.group) != 0) {
+size_t nameStart(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The longest name the folder of `path` takes.
+size_t longestName(const std::string& path) {
+  long limit = pathconf(directoryOf(path).c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+}
+
+// NAME.partial-XXXXXX beside the file, NAME cut short when the whole would
+// be longer than the folder allows (on a character boundary in UTF-8), so
+// any name the folder takes can be written.
+std::string temporaryPattern(const std::string& finalPath) {
+  static const char kSuffix[] = ".partial-XXXXXX";
+  const size_t suffixLength = sizeof kSuffix - 1;
+  std::string name = finalPath.substr(nameStart(finalPath));
+  size_t longest = longestName(finalPath);
+  if (name.size() + suffixLength > longest) {
+    size_t keep = longest > suffixLength ? longest - suffixLength : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    name.resize(keep);
+  }
+  return finalPath.substr(0, nameStart(finalPath)) + name + kSuffix;
+}
+
+// A new private file beside the final one: its descriptor, or -1 with errno.
+int makeTemporary(const std::string& finalPath, std::string* tempPath) {
+  std::string pattern = temporaryPattern(finalPath);
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd >= 0) *tempPath = name.data();
+  return fd;
+}
+
+// mkstemp makes a private file; the picture gets the mode (and owner, where
+// that can be given) of the file it replaces, or what a plain create gives.
+void giveFinalPermissions(int fd, const std::string& finalPath) {
+  struct stat info;
+  if (stat(finalPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fchown(fd, info.st_uid, info.st_gid) != 0) {
       // Not ours to give away: the mode still carries over.
     }
-    fchmod(fd, output.mode);
+    fchmod(fd, info.st_mode & 07777);
     return;
   }
   mode_t mask = umask(0);
@@ -67,8 +94,8 @@ void giveFinalPermissions(const OutputFile& output) {
   fchmod(fd, 0666 & ~mask);
 }
 
-bool writeAndClose(OutputFile* output, FILE* file, const OutputContent& content, bool closeIt,
-                   std::string* why) {
+WriteEnd writeAndClose(OutputFile* output, FILE* file, const OutputContent& content, bool closeIt,
+                       std::string* why) {
   int error = 0;
   bool written = content.write(file, content.what, &error);
   if (closeIt) {
@@ -78,54 +105,54 @@ bool writeAndClose(OutputFile* output, FILE* file, const OutputContent& content,
       error = errno;
     }
   }
-  if (written) return true;
-  *why = error ? failure(output->shownPath, error) : "cannot encode the picture";
-  return false;
+  if (written) return WriteEnd::Written;
+  if (cutShortByStop(error)) return WriteEnd::Stopped;
+  *why = error ? writeFailure(output->shownPath, error) : "cannot encode the picture";
+  return WriteEnd::Failed;
 }
 
-bool commitReplacement(OutputFile* output, const OutputContent& content, std::string* why) {
-  giveFinalPermissions(*output);
-  FILE* file = output->file;
-  output->file = nullptr;
-  if (!writeAndClose(output, file, content, true, why)) {
-    unlink(output->tempPath.c_str());
-    output->tempPath.clear();
-    return false;
+WriteEnd writeReplacement(OutputFile* output, const OutputContent& content, std::string* why) {
+  int fd = makeTemporary(output->finalPath, &output->tempPath);
+  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    int error = errno;
+    if (fd >= 0) close(fd);
+    discardOutput(output);
+    *why = writeFailure(output->shownPath, error);
+    return WriteEnd::Failed;
   }
-  if (std::rename(output->tempPath.c_str(), output->finalPath.c_str()) != 0) {
-    *why = failure(output->shownPath, errno);
-    unlink(output->tempPath.c_str());
-    output->tempPath.clear();
-    return false;
-  }
-  output->tempPath.clear();
-  return true;
+  giveFinalPermissions(fd, output->finalPath);
+  WriteEnd end = writeAndClose(output, file, content, true, why);
+  if (end != WriteEnd::Written) discardOutput(output);
+  return end;
 }
 
-bool commitDirect(OutputFile* output, const OutputContent& content, std::string* why) {
+WriteEnd writeDirectly(OutputFile* output, const OutputContent& content, std::string* why) {
   // A FIFO waits here for its reader; a stop signal cuts the wait short.
   int fd = open(output->finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!file) {
-    *why = failure(output->shownPath, errno);
+    int error = errno;
     if (fd >= 0) close(fd);
-    return false;
+    if (cutShortByStop(error)) return WriteEnd::Stopped;
+    *why = writeFailure(output->shownPath, error);
+    return WriteEnd::Failed;
   }
   return writeAndClose(output, file, content, true, why);
 }
 
-struct PngPicture {
-  int width;
-  int height;
-  const uint8_t* rgba;
-};
+}  // namespace
+
+std::string writeFailure(const std::string& shownPath, int error) {
+  return "cannot write " + printable(shownPath) + ": " + std::strerror(error);
+}
+
+bool cutShortByStop(int error) { return error == EINTR && stopRequested(); }
 
 bool writePngPicture(FILE* file, const void* what, int* error) {
   const PngPicture* picture = static_cast<const PngPicture*>(what);
   return writePng(file, picture->width, picture->height, picture->rgba, error);
 }
-
-}  // namespace
 
 bool prepareOutput(const std::string& path, OutputFile* output, std::string* why) {
   *output = OutputFile{};
@@ -134,67 +161,66 @@ bool prepareOutput(const std::string& path, OutputFile* output, std::string* why
     output->kind = OutputKind::StandardOutput;
     return true;
   }
-  output->finalPath = resolvedPath(path);
+  int error = 0;
+  if (!followLinks(path, &output->finalPath, &error)) {
+    *why = writeFailure(path, error);
+    return false;
+  }
   struct stat info;
   if (stat(output->finalPath.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
-      *why = failure(path, EISDIR);
+      *why = writeFailure(path, EISDIR);
       return false;
     }
     if (!S_ISREG(info.st_mode)) {
       output->kind = OutputKind::WriteDirectly;
       if (access(output->finalPath.c_str(), W_OK) == 0) return true;
-      *why = failure(path, errno);
+      *why = writeFailure(path, errno);
       return false;
     }
-    output->keepsMode = true;
-    output->mode = info.st_mode & 07777;
-    output->owner = info.st_uid;
-    output->group = info.st_gid;
   }
-  return openTemporary(output, why);
+  // The temporary name always fits: the name itself must.
+  if (output->finalPath.size() - nameStart(output->finalPath) > longestName(output->finalPath)) {
+    *why = writeFailure(path, ENAMETOOLONG);
+    return false;
+  }
+  // The real temporary file is made when the picture is written: a death
+  // no handler sees (SIGKILL, a crash) before then leaves nothing behind.
+  std::string trial;
+  int fd = makeTemporary(output->finalPath, &trial);
+  if (fd < 0) {
+    *why = writeFailure(path, errno);
+    return false;
+  }
+  close(fd);
+  unlink(trial.c_str());
+  return true;
 }
 
-bool commitContent(OutputFile* output, const OutputContent& content, std::string* why) {
+WriteEnd writeOutput(OutputFile* output, const OutputContent& content, std::string* why) {
   switch (output->kind) {
     case OutputKind::StandardOutput:
       return writeAndClose(output, stdout, content, false, why);
     case OutputKind::WriteDirectly:
-      return commitDirect(output, content, why);
+      return writeDirectly(output, content, why);
     case OutputKind::ReplaceFile:
-      return commitReplacement(output, content, why);
+      return writeReplacement(output, content, why);
   }
-  return false;
+  return WriteEnd::Failed;
 }
 
-bool commitOutput(OutputFile* output, int width, int height, const uint8_t* rgbaBottomUp,
-                  std::string* why) {
-  PngPicture picture{width, height, rgbaBottomUp};
-  return commitContent(output, OutputContent{writePngPicture, &picture}, why);
+bool putInPlace(OutputFile* output, std::string* why) {
+  if (output->tempPath.empty()) return true;
+  if (std::rename(output->tempPath.c_str(), output->finalPath.c_str()) == 0) {
+    output->tempPath.clear();
+    return true;
+  }
+  *why = writeFailure(output->shownPath, errno);
+  discardOutput(output);
+  return false;
 }
 
 void discardOutput(OutputFile* output) {
-  if (output->file) std::fclose(output->file);
-  output->file = nullptr;
   if (!output->tempPath.empty()) unlink(output->tempPath.c_str());
   output->tempPath.clear();
-}
-
-bool checkSequenceDir(const std::string& dir, std::string* why) {
-  struct stat info;
-  std::string existing = stat(dir.c_str(), &info) == 0 ? dir : parentOf(dir);
-  if (existing != dir && stat(existing.c_str(), &info) != 0) {
-    *why = "cannot write frames into " + printable(dir) + ": " + std::strerror(errno);
-    return false;
-  }
-  int error = !S_ISDIR(info.st_mode) ? ENOTDIR : access(existing.c_str(), W_OK | X_OK) != 0 ? errno : 0;
-  if (error == 0) return true;
-  *why = "cannot write frames into " + printable(dir) + ": " + std::strerror(error);
-  return false;
-}
-
-bool createSequenceDir(const std::string& dir, std::string* why) {
-  if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
-  *why = "cannot write frames into " + printable(dir) + ": " + std::strerror(errno);
-  return false;
 }

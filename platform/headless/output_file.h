@@ -1,32 +1,31 @@
-// Where a picture goes. A regular file (or the one a symlink names) is
-// replaced atomically: written beside it and renamed over it, keeping its
-// permission bits and owner. A device, FIFO or socket is written directly,
-// never replaced. "-" is standard output. Everything that can be checked is
-// checked before the first frame is rendered.
+// Where a picture goes. A regular file (or the one a symlink names, the link
+// kept) is replaced atomically: written beside it and renamed over it,
+// keeping its permission bits and owner. A device, FIFO or socket is written
+// directly, never replaced. "-" is standard output. Everything that can be
+// checked is checked before the first frame, leaving nothing behind.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/types.h>
 
 enum class OutputKind { ReplaceFile, WriteDirectly, StandardOutput };
+
+/// How writing an output ended: a stop signal cuts a blocked write short.
+enum class WriteEnd { Written, Failed, Stopped };
 
 struct OutputFile {
   std::string shownPath;  // as given, for messages
   OutputKind kind = OutputKind::ReplaceFile;
-  std::string finalPath;  // what is replaced or opened
-  std::string tempPath;   // ReplaceFile: the file being written, until renamed
-  FILE* file = nullptr;
-  bool keepsMode = false;  // an existing file's mode and owner carry over
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
+  std::string finalPath;  // what is replaced or opened: the path, its last links followed
+  std::string tempPath;   // ReplaceFile: the written file, until it is put in place
 };
 
-/// Checks the path and, for a file to replace, opens its temporary file.
-/// False with one line of reason (including strerror) otherwise.
+/// Checks the path; for a file to replace, that a file can be made beside
+/// it (the trial file is removed at once). False with one line of reason
+/// (including strerror) otherwise.
 bool prepareOutput(const std::string& path, OutputFile* output, std::string* why);
+
 /// What goes into an output: a writer and what it writes. The writer
 /// flushes and gives the errno of a failed write (0 when encoding failed).
 struct OutputContent {
@@ -34,16 +33,24 @@ struct OutputContent {
   const void* what;
 };
 
-/// Writes the content and puts it in place. False with a reason.
-bool commitContent(OutputFile* output, const OutputContent& content, std::string* why);
-/// Writes the picture as a PNG and puts it in place. False with a reason.
-bool commitOutput(OutputFile* output, int width, int height, const uint8_t* rgbaBottomUp,
-                  std::string* why);
-/// Drops what prepareOutput made, if it is still there.
+/// A picture for writePngPicture: RGBA, bottom row first.
+struct PngPicture {
+  int width;
+  int height;
+  const uint8_t* rgba;
+};
+bool writePngPicture(FILE* file, const void* picture, int* writeError);
+
+/// A file to replace is written to its temporary file, which waits for
+/// putInPlace; anything else is written where it is. Not Written: the
+/// reason is in `why` (for Failed), nothing is left.
+WriteEnd writeOutput(OutputFile* output, const OutputContent& content, std::string* why);
+/// Renames a written temporary file over its final name. False with a reason.
+bool putInPlace(OutputFile* output, std::string* why);
+/// Drops a temporary file that was not put in place.
 void discardOutput(OutputFile* output);
 
-/// Whether `dir` can take frames: an existing writable directory, or a
-/// missing one whose parent is. Creates nothing. False with a reason.
-bool checkSequenceDir(const std::string& dir, std::string* why);
-/// Creates the directory checked above, if it is missing.
-bool createSequenceDir(const std::string& dir, std::string* why);
+/// Why writing to `shownPath` failed with `error`, on one line.
+std::string writeFailure(const std::string& shownPath, int error);
+/// Whether a failed write was a stop signal cutting it short.
+bool cutShortByStop(int error);

@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     case CommandKind::Headless:
       return runHeadless(command.headless);
     case CommandKind::Desktop:
+      // A stalled X server or compositor must not keep a stopped saver
+      // alive: the documented status for a stop here is 0.
+      endWithinASecondOfAStop(0);
       if (usesWayland(command)) return runWayland(command.mode);
       return runDesktop(DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow});
   }

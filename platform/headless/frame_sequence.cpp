@@ -1,0 +1,135 @@
+// The frames of --sequence, written aside and put in place together.
+#include "platform/headless/frame_sequence.h"
+
+#include "platform/posix/message_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string failure(const std::string& dir, int error) {
+  return "cannot write frames into " + printable(dir) + ": " + std::strerror(error);
+}
+
+void frameName(long frame, char (&name)[32]) { std::snprintf(name, sizeof name, "frame_%05ld.png", frame); }
+
+bool openStaging(FrameSequence* sequence, std::string* why) {
+  if (mkdir(sequence->dir.c_str(), 0777) == 0) {
+    sequence->madeDir = true;
+  } else if (errno != EEXIST) {
+    *why = failure(sequence->dir, errno);
+    return false;
+  }
+  sequence->dirFd = open(sequence->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string pattern = sequence->dir + "/frames.partial-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (sequence->dirFd < 0 || !mkdtemp(name.data())) {
+    *why = failure(sequence->dir, errno);
+    return false;
+  }
+  sequence->stagingPath = name.data();
+  sequence->stagingFd = open(name.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (sequence->stagingFd >= 0) return true;
+  *why = failure(sequence->dir, errno);
+  return false;
+}
+
+// The frame a new one replaces keeps its mode; a new frame gets what a
+// plain create gives.
+void keepModeOfReplaced(const FrameSequence& sequence, const char* name) {
+  struct stat old;
+  if (fstatat(sequence.dirFd, name, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) return;
+  if (fchownat(sequence.stagingFd, name, old.st_uid, old.st_gid, 0) != 0) {
+    // Not ours to give away: the mode still carries over.
+  }
+  fchmodat(sequence.stagingFd, name, old.st_mode & 07777, 0);
+}
+
+}  // namespace
+
+bool checkSequenceDir(const std::string& dir, std::string* why) {
+  struct stat info;
+  std::string existing = stat(dir.c_str(), &info) == 0 ? dir : parentOf(dir);
+  if (existing != dir && stat(existing.c_str(), &info) != 0) {
+    *why = failure(dir, errno);
+    return false;
+  }
+  int error = !S_ISDIR(info.st_mode) ? ENOTDIR : access(existing.c_str(), W_OK | X_OK) != 0 ? errno : 0;
+  if (error == 0) return true;
+  *why = failure(dir, error);
+  return false;
+}
+
+WriteEnd writeSequenceFrame(FrameSequence* sequence, long frame, const OutputContent& content,
+                            std::string* why) {
+  if (sequence->stagingFd < 0 && !openStaging(sequence, why)) return WriteEnd::Failed;
+  char name[32];
+  frameName(frame, name);
+  int fd = openat(sequence->stagingFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    int error = errno;
+    if (fd >= 0) close(fd);
+    *why = writeFailure(sequence->dir + "/" + name, error);
+    return WriteEnd::Failed;
+  }
+  sequence->frames = frame;  // from here on it is there to be removed
+  int error = 0;
+  bool written = content.write(file, content.what, &error);
+  errno = 0;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return WriteEnd::Written;
+  if (cutShortByStop(error)) return WriteEnd::Stopped;
+  *why = error ? writeFailure(sequence->dir + "/" + name, error) : "cannot encode the picture";
+  return WriteEnd::Failed;
+}
+
+bool putFramesInPlace(FrameSequence* sequence, std::string* why) {
+  for (long frame = 1; frame <= sequence->frames; ++frame) {
+    char name[32];
+    frameName(frame, name);
+    keepModeOfReplaced(*sequence, name);
+    if (renameat(sequence->stagingFd, name, sequence->dirFd, name) != 0) {
+      *why = failure(sequence->dir, errno);
+      return false;
+    }
+  }
+  sequence->frames = 0;
+  sequence->madeDir = false;  // it holds the run's frames now
+  discardFrames(sequence);
+  return true;
+}
+
+void discardFrames(FrameSequence* sequence) {
+  if (sequence->stagingFd >= 0) {
+    for (long frame = 1; frame <= sequence->frames; ++frame) {
+      char name[32];
+      frameName(frame, name);
+      unlinkat(sequence->stagingFd, name, 0);
+    }
+    close(sequence->stagingFd);
+  }
+  if (!sequence->stagingPath.empty()) rmdir(sequence->stagingPath.c_str());
+  if (sequence->dirFd >= 0) close(sequence->dirFd);
+  if (sequence->madeDir) rmdir(sequence->dir.c_str());
+  sequence->stagingFd = sequence->dirFd = -1;
+  sequence->stagingPath.clear();
+  sequence->frames = 0;
+  sequence->madeDir = false;
+}
