@@ -1,19 +1,23 @@
 // `wisps --wayland -s` under GNOME's own compositor: a headless mutter with
-// one 1280x720 virtual monitor in a D-Bus session of its own, a keyboard from
-// mutter's RemoteDesktop API (gnome/remote_desktop.py), and what passed
-// between wisps and mutter read from wisps' WAYLAND_DEBUG log.
+// one 1280x720 virtual monitor in a D-Bus session of its own (with PipeWire
+// for its screen cast), a keyboard and pictures from mutter's RemoteDesktop
+// API (gnome/remote_desktop.py), and what passed between wisps and mutter
+// read from wisps' WAYLAND_DEBUG log.
 #include <gtest/gtest.h>
 
-#include "x_session.h"
+#include "wayland_session.h"  // readPng
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -24,19 +28,24 @@ const int kMonitorWidth = 1280, kMonitorHeight = 720;
 // if the test itself is killed first, as by ctest's time-out.
 const char* kLifetimeSeconds = "90";
 const int kStartTimeoutMs = 20000;
+const int kPictureTimeoutMs = 15000;
 const int kExitTimeoutMs = 5000;
 
 bool installed(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-/// dbus-run-session running mutter, in a process group that `timeout` leads.
+/// dbus-run-session running PipeWire, its session manager and mutter, in a
+/// process group that `timeout` leads.
 struct MutterSession {
   std::string dir;  // runtime/ and home/ of the session, and its bus address
   ChildProcess group;
   std::string busAddress;
 
   MutterSession() {
+    // What the session leaves behind as it ends (mutter, its bus, PipeWire)
+    // comes to this process, which reaps it, rather than to init.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     char pattern[] = "/tmp/wisps-mutter-XXXXXX";
     if (!mkdtemp(pattern)) return;
     dir = pattern;
@@ -47,15 +56,17 @@ struct MutterSession {
     group.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
                  "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
                  "GSETTINGS_BACKEND=memory", "dbus-run-session", "--", "sh", "-c",
-                 "echo $$ > '" + dir + "/mutter.pid' && echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" +
-                     addressFile + ".new' && mv '" + addressFile + ".new' '" + addressFile +
-                     "' && exec mutter --headless --wayland --no-x11 --virtual-monitor " +
+                 "echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" + addressFile + ".new' && mv '" +
+                     addressFile + ".new' '" + addressFile +
+                     "' && { pipewire & wireplumber & } && exec mutter --headless --wayland "
+                     "--no-x11 --virtual-monitor " +
                      std::to_string(kMonitorWidth) + "x" + std::to_string(kMonitorHeight) +
                      " --wayland-display " + kSocket},
                 {});
     eventually(kStartTimeoutMs, [&] {
       std::string address = readFile(addressFile);
-      if (!address.empty() && access((runtimeDir() + "/" + kSocket).c_str(), F_OK) == 0) {
+      if (!address.empty() && access((runtimeDir() + "/" + kSocket).c_str(), F_OK) == 0 &&
+          access((runtimeDir() + "/pipewire-0").c_str(), F_OK) == 0) {
         busAddress = address.substr(0, address.find('\n'));
         return true;
       }
@@ -65,18 +76,26 @@ struct MutterSession {
 
   ~MutterSession() {
     if (group.pid > 0 && !group.exited()) {
-      // mutter first: dbus-run-session then ends its bus and itself, and
-      // `timeout` follows; the whole group goes only if that stalls.
-      pid_t mutter = std::atoi(readFile(dir + "/mutter.pid").c_str());
-      if (mutter > 0 && getpgid(mutter) == group.pid) kill(mutter, SIGTERM);
-      if (!group.waitFor(5000)) kill(-group.pid, SIGKILL);
-      group.waitFor(1000);
+      kill(-group.pid, SIGTERM);
+      bool ended = group.waitFor(5000) && eventually(5000, [&] { return reapedGroup(); });
+      if (!ended) {
+        kill(-group.pid, SIGKILL);
+        group.waitFor(1000);
+        eventually(1000, [&] { return reapedGroup(); });
+      }
     }
     if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0) std::perror("rm");
   }
 
   bool running() const { return !busAddress.empty(); }
   std::string runtimeDir() const { return dir + "/runtime"; }
+
+  /// Reaps what has ended of the group; whether nothing of it is left.
+  bool reapedGroup() const {
+    while (waitpid(-group.pid, nullptr, WNOHANG) > 0) {
+    }
+    return waitpid(-group.pid, nullptr, WNOHANG) < 0 && errno == ECHILD;
+  }
 };
 
 /// The RemoteDesktop helper, fed through a FIFO; its output says when each
@@ -91,7 +110,8 @@ struct RemoteDesktop {
     commandPipe = session.dir + "/remote-desktop";
     if (mkfifo(commandPipe.c_str(), 0600) != 0) return;
     if (!helper.start({"/usr/bin/python3", REMOTE_DESKTOP_HELPER, commandPipe, kLifetimeSeconds},
-                      {"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress}))
+                      {"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress,
+                       "XDG_RUNTIME_DIR=" + session.runtimeDir()}))
       return;
     // The FIFO opens once the helper has started its session and opened its end.
     eventually(kStartTimeoutMs, [&] {
@@ -109,14 +129,15 @@ struct RemoteDesktop {
 
   bool ready() const { return commands >= 0 && helper.output().find("ready\n") == 0; }
 
-  /// Sends a command and waits until mutter has taken it.
-  bool send(const std::string& command) {
+  /// Sends a command and waits until it has been done.
+  bool send(const std::string& command, int milliseconds = 5000) {
     std::string line = command + "\n";
     if (commands < 0 ||
         write(commands, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
       return false;
     ++sent;
-    return eventually(5000, [&] { return done() >= sent || helper.waitFor(0); }) && done() >= sent;
+    return eventually(milliseconds, [&] { return done() >= sent || helper.waitFor(0); }) &&
+           done() >= sent;
   }
 
   int done() const {
@@ -226,11 +247,25 @@ TEST(Gnome, FullScreenTakesTheMonitorsSizeDrawsAndAKeyEndsIt) {
       << "acknowledged" << sizes(trace.acknowledged) << " of configures" << sizes(trace.configures);
   EXPECT_TRUE(allMonitorSized(trace.buffers)) << "buffers" << sizes(trace.buffers);
 
-  // Frames keep coming, and neither the warm-up key nor the keyboard
-  // arriving ended it.
+  // Frames keep coming, the monitor shows smoke, and neither the warm-up
+  // key nor the keyboard arriving ended it.
   int before = trace.commits;
   EXPECT_TRUE(eventually(5000, [&] { return readTrace(wisps.errors()).commits >= before + 10; }))
       << "commits stayed near " << before;
+  std::string shot = session.dir + "/shot.png";
+  ScreenColours colours;
+  EXPECT_TRUE(eventually(kPictureTimeoutMs,
+                         [&] {
+                           colours =
+                               input.send("shot " + shot, 15000) ? readPng(shot) : ScreenColours{};
+                           return (blueDominant(colours) && colours.lit > 0.05) || wisps.waitFor(0);
+                         }) &&
+              !wisps.exited())
+      << "the monitor shows " << colours.width << "x" << colours.height << ", " << colours.lit
+      << " lit, mean colour " << colours.red << " " << colours.green << " " << colours.blue << "\n"
+      << input.helper.errors();
+  EXPECT_EQ(colours.width, kMonitorWidth);
+  EXPECT_EQ(colours.height, kMonitorHeight);
   ASSERT_FALSE(wisps.waitFor(0)) << "ended with " << wisps.exitCode() << " before a key";
 
   ASSERT_TRUE(input.send("keysym 0x78")) << input.helper.errors();  // x
