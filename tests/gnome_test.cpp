@@ -76,13 +76,16 @@ struct MutterSession {
 
   ~MutterSession() {
     if (group.pid > 0 && !group.exited()) {
-      kill(-group.pid, SIGTERM);
-      bool ended = group.waitFor(5000) && eventually(5000, [&] { return reapedGroup(); });
-      if (!ended) {
-        kill(-group.pid, SIGKILL);
-        group.waitFor(1000);
-        eventually(1000, [&] { return reapedGroup(); });
-      }
+      kill(-group.pid, SIGTERM);  // `timeout` passes it on to its group too
+      if (!group.waitFor(5000)) kill(-group.pid, SIGKILL);
+      group.waitFor(1000);
+    }
+    // Whatever is left of the group is this process's to reap, so while
+    // some of it is there the group is still the session's to signal.
+    if (group.exited() && !reapedGroup()) {
+      if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGTERM);
+      if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGKILL);
+      eventually(1000, [&] { return reapedGroup(); });
     }
     if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0) std::perror("rm");
   }
@@ -215,7 +218,8 @@ TEST(Gnome, FullScreenTakesTheMonitorsSizeDrawsAndAKeyEndsIt) {
   if (!installed("mutter"))
     GTEST_SKIP() << "mutter is not installed (scripts/install-deps test installs it)";
   MutterSession session;
-  ASSERT_TRUE(session.running()) << "mutter did not start: " << session.group.errors();
+  ASSERT_TRUE(session.running()) << "the session (mutter, PipeWire) did not start: "
+                                 << session.group.errors();
   RemoteDesktop input(session);
   ASSERT_TRUE(input.ready()) << "no RemoteDesktop session: " << input.helper.errors();
   // The seat gets its keyboard with the session's first key, a moment
