@@ -87,17 +87,7 @@ WriteEnd writeSequenceFrame(FrameSequence* sequence, long frame, const OutputCon
     return WriteEnd::Failed;
   }
   sequence->frames = frame;  // from here on it is there to be removed
-  int error = 0;
-  bool written = content.write(file, content.what, &error);
-  errno = 0;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written) return WriteEnd::Written;
-  if (cutShortByStop(error)) return WriteEnd::Stopped;
-  *why = error ? writeFailure(sequence->dir + "/" + name, error) : "cannot encode the picture";
-  return WriteEnd::Failed;
+  return writeContent(file, content, true, sequence->dir + "/" + name, why);
 }
 
 bool putFramesInPlace(FrameSequence* sequence, std::string* why) {

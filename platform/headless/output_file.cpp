@@ -94,23 +94,6 @@ void giveFinalPermissions(int fd, const std::string& finalPath) {
   fchmod(fd, 0666 & ~mask);
 }
 
-WriteEnd writeAndClose(OutputFile* output, FILE* file, const OutputContent& content, bool closeIt,
-                       std::string* why) {
-  int error = 0;
-  bool written = content.write(file, content.what, &error);
-  if (closeIt) {
-    errno = 0;
-    if (std::fclose(file) != 0 && written) {
-      written = false;
-      error = errno;
-    }
-  }
-  if (written) return WriteEnd::Written;
-  if (cutShortByStop(error)) return WriteEnd::Stopped;
-  *why = error ? writeFailure(output->shownPath, error) : "cannot encode the picture";
-  return WriteEnd::Failed;
-}
-
 WriteEnd writeReplacement(OutputFile* output, const OutputContent& content, std::string* why) {
   int fd = makeTemporary(output->finalPath, &output->tempPath);
   FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -122,7 +105,7 @@ WriteEnd writeReplacement(OutputFile* output, const OutputContent& content, std:
     return WriteEnd::Failed;
   }
   giveFinalPermissions(fd, output->finalPath);
-  WriteEnd end = writeAndClose(output, file, content, true, why);
+  WriteEnd end = writeContent(file, content, true, output->shownPath, why);
   if (end != WriteEnd::Written) discardOutput(output);
   return end;
 }
@@ -138,7 +121,7 @@ WriteEnd writeDirectly(OutputFile* output, const OutputContent& content, std::st
     *why = writeFailure(output->shownPath, error);
     return WriteEnd::Failed;
   }
-  return writeAndClose(output, file, content, true, why);
+  return writeContent(file, content, true, output->shownPath, why);
 }
 
 }  // namespace
@@ -148,6 +131,23 @@ std::string writeFailure(const std::string& shownPath, int error) {
 }
 
 bool cutShortByStop(int error) { return error == EINTR && stopRequested(); }
+
+WriteEnd writeContent(FILE* file, const OutputContent& content, bool closeIt,
+                      const std::string& shownPath, std::string* why) {
+  int error = 0;
+  bool written = content.write(file, content.what, &error);
+  if (closeIt) {
+    errno = 0;
+    if (std::fclose(file) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+  }
+  if (written) return WriteEnd::Written;
+  if (cutShortByStop(error)) return WriteEnd::Stopped;
+  *why = error ? writeFailure(shownPath, error) : "cannot encode the picture";
+  return WriteEnd::Failed;
+}
 
 bool writePngPicture(FILE* file, const void* what, int* error) {
   const PngPicture* picture = static_cast<const PngPicture*>(what);
@@ -200,7 +200,7 @@ bool prepareOutput(const std::string& path, OutputFile* output, std::string* why
 WriteEnd writeOutput(OutputFile* output, const OutputContent& content, std::string* why) {
   switch (output->kind) {
     case OutputKind::StandardOutput:
-      return writeAndClose(output, stdout, content, false, why);
+      return writeContent(stdout, content, false, output->shownPath, why);
     case OutputKind::WriteDirectly:
       return writeDirectly(output, content, why);
     case OutputKind::ReplaceFile:

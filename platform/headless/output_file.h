@@ -52,5 +52,9 @@ void discardOutput(OutputFile* output);
 
 /// Why writing to `shownPath` failed with `error`, on one line.
 std::string writeFailure(const std::string& shownPath, int error);
+/// Writes the content to `file` (closing it when asked), telling a stop
+/// from a failure; the failure's reason names `shownPath`.
+WriteEnd writeContent(FILE* file, const OutputContent& content, bool closeIt,
+                      const std::string& shownPath, std::string* why);
 /// Whether a failed write was a stop signal cutting it short.
 bool cutShortByStop(int error);
