@@ -1,6 +1,7 @@
 // The fixed-function subset the saver uses, over WebGL 1: smooth colours,
 // a modulating luminance-alpha texture, the alpha test, blending, a 2-D
 // ortho projection, and quads drawn as two triangles each.
+#define WISPS_WEB_GL_LAYER
 #include "platform/web/web_gl.h"
 
 #include "platform/draw_digest.h"

@@ -43,6 +43,12 @@ void webOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top);
 GLint webBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei height,
                         GLenum format, GLenum type, const void* data);
 
+// The core's calls go to the layer; the layer itself (which defines
+// WISPS_WEB_GL_LAYER) calls WebGL's own glEnable, glDisable and the rest.
+// Were the names mapped there too, glEnable(GL_BLEND) would call itself
+// forever, and the compiler, free to assume that never happens, dropped
+// every capability but the texture and the alpha test on the floor.
+#if !defined(WISPS_WEB_GL_LAYER)
 #define glAlphaFunc webAlphaFunc
 #define glColor4f webColor4f
 #define glColorPointer webColorPointer
@@ -60,6 +66,7 @@ GLint webBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei 
 #define glDrawBuffer webDrawBuffer
 #define gluOrtho2D webOrtho2D
 #define gluBuild2DMipmaps webBuild2DMipmaps
+#endif
 
 /// Sets up the layer in the current context; once per context.
 bool beginWebGl();

@@ -65,6 +65,7 @@ class Browser:
         self.buffer = b""
         self.next_id = 0
         self.events = []
+        self.targets = {}
 
     def close(self):
         self.process.kill()
@@ -97,10 +98,14 @@ class Browser:
     def open_page(self, width, height):
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        self.targets[session] = target
         for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
             self.send(domain, session=session)
         self.resize(session, width, height)
         return session
+
+    def target_of(self, session):
+        return self.targets[session]
 
     def resize(self, session, width, height):
         self.send("Emulation.setDeviceMetricsOverride",
@@ -125,6 +130,16 @@ class Browser:
         data = self.send("Page.captureScreenshot", {"format": "png"}, session=session)["data"]
         return decode_png(base64.b64decode(data))
 
+    def read_canvas(self, session):
+        """The canvas's kept drawing buffer as RGB bytes, top row first, read
+        with readPixels on the page's own WebGL context."""
+        reply = self.evaluate(session, READ_CANVAS)
+        width, height = reply["width"], reply["height"]
+        rgba = base64.b64decode(reply["data"])
+        stride = width * 4
+        rows = [rgba[y * stride:(y + 1) * stride] for y in range(height - 1, -1, -1)]
+        return width, height, rgb_bytes((width, height, 4, rows))
+
     def problems(self):
         """Errors and warnings logged by the project's page and script."""
         found = []
@@ -141,6 +156,19 @@ class Browser:
                                                                   "127.0.0.1" in entry.get("url", "")):
                     found.append(f"log {entry['level']}: {entry.get('text')}")
         return found
+
+
+READ_CANVAS = """(() => {
+  var canvas = document.getElementById('canvas');
+  var gl = canvas.getContext('webgl');
+  var width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
+  var pixels = new Uint8Array(width * height * 4);
+  gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  var text = '';
+  for (var at = 0; at < pixels.length; at += 0x8000)
+    text += String.fromCharCode.apply(null, pixels.subarray(at, at + 0x8000));
+  return {width: width, height: height, data: btoa(text)};
+})()"""
 
 
 def decode_png(data):
@@ -182,6 +210,33 @@ def decode_png(data):
     return width, height, channels, rows
 
 
+def rgb_bytes(picture):
+    """The picture's pixels as one bytes of R, G, B, top row first."""
+    width, height, channels, rows = picture
+    if channels == 3:
+        return b"".join(rows)
+    out = bytearray()
+    for row in rows:
+        line = bytearray(width * 3)
+        line[0::3], line[1::3], line[2::3] = row[0::4], row[1::4], row[2::4]
+        out += line
+    return bytes(out)
+
+
+def figures(rgb):
+    """What a person sees of a picture: the mean level of each channel and
+    the share of pixels whose channel sum is above 30 (clearly lit)."""
+    pixels = len(rgb) // 3
+    reds, greens, blues = rgb[0::3], rgb[1::3], rgb[2::3]
+    means = tuple(sum(channel) / pixels for channel in (reds, greens, blues))
+    lit = sum(1 for r, g, b in zip(reds, greens, blues) if r + g + b > 30)
+    return means, lit / pixels
+
+
+def mean_difference(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+
+
 def colours(picture):
     """The lit fraction, and the share of lit pixels whose strongest channel
     is blue."""
@@ -214,10 +269,52 @@ def check(condition, what, failures):
         failures.append(what)
 
 
+def native_picture(wisps, size, clock, pid, frames, scratch):
+    """The native headless picture of the same arguments, as RGB bytes."""
+    path = os.path.join(scratch, f"native-{size}-{frames}.png")
+    subprocess.run([wisps, "--headless", "--size", size, "--clock", clock, "--pid", str(pid),
+                    "--tick", "20", "--frames", str(frames), "--png", path],
+                   check=True, capture_output=True)
+    with open(path, "rb") as file:
+        return rgb_bytes(decode_png(file.read()))
+
+
+def describe(means, lit):
+    return "mean " + "/".join(f"{m:.2f}" for m in means) + f", lit {100 * lit:.1f}%"
+
+
+def compare_pixels(browser, base, wisps, size, frames, scratch, failures):
+    """The deterministic page's last frame against the native PNG of the
+    same arguments, as a person sees them: the rasterizers round apart, so
+    the figures get a tolerance, not the bits."""
+    clock, pid = "1766000000.000", 1
+    width, height = (int(n) for n in size.split("x"))
+    native = native_picture(wisps, size, clock, pid, frames, scratch)
+    page = browser.open_page(width, height)
+    browser.send("Page.navigate", {"url": f"{base}index.html?size={size}&clock={clock}&pid={pid}"
+                                          f"&tick=20&frames={frames}"}, session=page)
+    if not browser.wait_for(page, "window.wispsDigest || ''", 120):
+        check(False, f"{size}, {frames} frames: the page finished its run", failures)
+        return
+    shape = browser.read_canvas(page)
+    browser.send("Target.closeTarget", {"targetId": browser.target_of(page)})
+    if shape[:2] != (width, height):
+        check(False, f"{size}: the canvas is {shape[0]}x{shape[1]}", failures)
+        return
+    drawn = shape[2]
+    (page_means, page_lit), (native_means, native_lit) = figures(drawn), figures(native)
+    difference = mean_difference(drawn, native)
+    close = all(abs(p - n) <= 0.05 * n for p, n in zip(page_means, native_means))
+    close = close and abs(page_lit - native_lit) <= 0.10 * native_lit and difference < 2.0
+    check(close, f"{size}, {frames} frames: page {describe(page_means, page_lit)}; native "
+                 f"{describe(native_means, native_lit)}; mean difference {difference:.2f}", failures)
+
+
 def main():
     site, wisps = sys.argv[1], sys.argv[2]
     server, base = serve(site)
     browser = Browser()
+    scratch = tempfile.mkdtemp(prefix="wisps-browser-")
     failures = []
     try:
         # (a) the same bits as the native build
@@ -229,6 +326,11 @@ def main():
         browser.send("Page.navigate", {"url": base + "index.html?" + query}, session=page)
         digest = browser.wait_for(page, "window.wispsDigest || ''", 60)
         check(digest == native, f"deterministic digest {digest} equals the native {native}", failures)
+
+        # (b) the same picture as the native build, give or take rounding
+        for size in ("960x540", "400x300"):
+            for frames in (20, 300):
+                compare_pixels(browser, base, wisps, size, frames, scratch, failures)
 
         # (b) smoke with trails, which the kept drawing buffer makes
         def normal_page(extra):
@@ -265,6 +367,7 @@ def main():
     finally:
         browser.close()
         server.shutdown()
+        shutil.rmtree(scratch, ignore_errors=True)
     if failures:
         sys.exit(f"browser check: {len(failures)} failed")
 
