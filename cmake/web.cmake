@@ -15,7 +15,7 @@ set(WISPS_WEB_PLATFORM
   platform/web/web_clock.cpp
 )
 add_library(wisps_web_core STATIC ${WISPS_CORE_SOURCES} ${WISPS_WEB_PLATFORM}
-  platform/web/web_gl.cpp platform/web/webgl_backend.cpp)
+  platform/web/web_gl.cpp platform/web/box_mipmaps.cpp platform/web/webgl_backend.cpp)
 target_include_directories(wisps_web_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(wisps_web platform/web/web_host.cpp)
