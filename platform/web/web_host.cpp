@@ -48,8 +48,10 @@ EM_JS(void, pageSize, (int* width, int* height), {
   HEAP32[height >> 2] = Math.max(1, Math.round(window.innerHeight * ratio));
 });
 
+// The size, and when the saver was made (its time 0, for the tests).
 EM_JS(void, announceSaver, (int width, int height), {
   window.wispsSaverSize = width + 'x' + height;
+  window.wispsSaverSince = performance.now();
 });
 
 EM_JS(void, announceDigest, (const char* line), {

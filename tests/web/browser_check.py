@@ -2,12 +2,18 @@
 """The web build in a real headless Chromium, driven over the DevTools
 protocol on a pipe (no browser download, no driver package):
   (a) the deterministic page's digest equals `wisps --headless --digest`;
-  (b) the normal page shows blue-dominant smoke with trails after 5 s, and
-      looks different when the drawing buffer is not kept;
-  (c) a resize makes the saver again at the new size;
-  (d) nothing of the project's logs an error or a warning.
+  (b) its pixels, read back from the kept drawing buffer, are the native
+      headless PNG's of the same arguments, to the rasterizers' rounding;
+      the run without the kept buffer loses the trails;
+  (c) the live page after 5 s is as lit and as bright as native runs of
+      its size after the same time;
+  (d) a resize makes the saver again at the new size;
+  (e) nothing of the project's logs an error or a warning.
 
-usage: browser_check.py SITE_DIR WISPS_BINARY
+With --picture, the live page's screenshot is written there as a PNG
+(scripts/web-picture makes the README's picture with it).
+
+usage: browser_check.py SITE_DIR WISPS_BINARY [--picture PNG]
 """
 import base64
 import functools
@@ -310,8 +316,54 @@ def compare_pixels(browser, base, wisps, size, frames, scratch, failures):
                  f"{describe(native_means, native_lit)}; mean difference {difference:.2f}", failures)
 
 
+LIVE_SIZE = (960, 540)
+# Native runs of the live page's size, each from its own clock and process
+# id: what the live page's seed may give.
+NATIVE_SEEDS = [(f"{1766000000 + 7919 * k}.{37 * k:03d}", 100 + 31 * k) for k in range(6)]
+
+
+def compare_live(wisps, live, elapsed_ms, scratch, failures):
+    """The live page's lit share and brightness (the sum of the channel
+    means) inside the span of the native runs at the same saver time,
+    widened by a fifth each way for the seeds not drawn."""
+    frames = max(1, round(elapsed_ms / 20))
+    size = "x".join(str(n) for n in LIVE_SIZE)
+    native = []
+    for clock, pid in NATIVE_SEEDS:
+        means, lit = figures(native_picture(wisps, size, clock, pid, frames, scratch))
+        native.append((lit, sum(means)))
+    means, lit = figures(live)
+    bright = sum(means)
+    lits, brights = [n[0] for n in native], [n[1] for n in native]
+    inside = 0.8 * min(lits) <= lit <= 1.2 * max(lits) and 0.8 * min(brights) <= bright <= 1.2 * max(brights)
+    blue = means[2] >= means[0] and means[2] >= means[1]
+    check(inside and blue, f"live page after {elapsed_ms / 1000:.1f} s: {describe(means, lit)}, brightness "
+                           f"{bright:.1f}; native at {frames} frames: lit {100 * min(lits):.1f}-"
+                           f"{100 * max(lits):.1f}%, brightness {min(brights):.1f}-{max(brights):.1f}",
+          failures)
+
+
+def write_png(path, width, height, rgb):
+    """An 8-bit RGB PNG, written whole or not at all."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    stride = width * 3
+    raw = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    with open(path + ".part", "wb") as file:
+        file.write(data)
+    os.replace(path + ".part", path)
+
+
 def main():
-    site, wisps = sys.argv[1], sys.argv[2]
+    arguments = sys.argv[1:]
+    picture_path = None
+    if len(arguments) == 4 and arguments[2] == "--picture":
+        picture_path = arguments[3]
+    elif len(arguments) != 2:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    site, wisps = arguments[0], arguments[1]
     server, base = serve(site)
     browser = Browser()
     scratch = tempfile.mkdtemp(prefix="wisps-browser-")
@@ -332,17 +384,6 @@ def main():
             for frames in (20, 300):
                 compare_pixels(browser, base, wisps, size, frames, scratch, failures)
 
-        # (b) smoke with trails, which the kept drawing buffer makes
-        def normal_page(extra):
-            session = browser.open_page(480, 270)
-            browser.send("Page.navigate", {"url": base + "index.html" + extra}, session=session)
-            browser.wait_for(session, "window.wispsSaverSize || ''", 30)
-            time.sleep(5)
-            return session, browser.screenshot(session)
-
-        session, kept = normal_page("")
-        lit, blue = colours(kept)
-        check(lit > 0.05 and blue > 0.5, f"after 5 s: lit {lit:.3f}, blue-dominant {blue:.2f}", failures)
         # The same run twice, with and without the kept buffer: only the
         # kept one has the trails of earlier frames.
         def final_picture(extra):
@@ -356,12 +397,24 @@ def main():
         check(lit_kept > 1.25 * lit_cleared,
               f"trails: lit {lit_kept:.3f} kept against {lit_cleared:.3f} without the kept buffer", failures)
 
-        # (c) a resize makes the saver again at the new size
+        # (c) the live page, on the browser's clock and its own seed, as
+        # bright and as full as native runs of that size after that time
+        session = browser.open_page(*LIVE_SIZE)
+        browser.send("Page.navigate", {"url": base + "index.html"}, session=session)
+        browser.wait_for(session, "window.wispsSaverSize || ''", 30)
+        time.sleep(5)
+        elapsed = browser.evaluate(session, "performance.now() - window.wispsSaverSince")
+        live = browser.read_canvas(session)[2]
+        if picture_path:
+            write_png(picture_path, *LIVE_SIZE, rgb_bytes(browser.screenshot(session)))
+        compare_live(wisps, live, elapsed, scratch, failures)
+
+        # (d) a resize makes the saver again at the new size
         browser.resize(session, 400, 300)
         size = browser.wait_for(session, "window.wispsSaverSize === '400x300' ? 'yes' : ''", 5)
         check(size == "yes", "a resize to 400x300 makes the saver again at that size", failures)
 
-        # (d) quiet
+        # (e) quiet
         problems = browser.problems()
         check(not problems, "no errors or warnings from the page: " + "; ".join(problems[:5]), failures)
     finally:
