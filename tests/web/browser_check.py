@@ -10,8 +10,9 @@ protocol on a pipe (no browser download, no driver package):
   (d) a resize makes the saver again at the new size;
   (e) nothing of the project's logs an error or a warning.
 
-With --picture, the live page's screenshot is written there as a PNG
-(scripts/web-picture makes the README's picture with it).
+With --picture, the live page's screenshot (DevTools, device pixel ratio 1)
+is written there as a PNG once every check has passed; scripts/web-picture
+makes the README's picture so.
 
 usage: browser_check.py SITE_DIR WISPS_BINARY [--picture PNG]
 """
@@ -275,11 +276,11 @@ def check(condition, what, failures):
         failures.append(what)
 
 
-def native_picture(wisps, size, clock, pid, frames, scratch):
+def native_picture(wisps, size, clock, pid, frames, scratch, tick=20):
     """The native headless picture of the same arguments, as RGB bytes."""
     path = os.path.join(scratch, f"native-{size}-{frames}.png")
     subprocess.run([wisps, "--headless", "--size", size, "--clock", clock, "--pid", str(pid),
-                    "--tick", "20", "--frames", str(frames), "--png", path],
+                    "--tick", str(tick), "--frames", str(frames), "--png", path],
                    check=True, capture_output=True)
     with open(path, "rb") as file:
         return rgb_bytes(decode_png(file.read()))
@@ -322,23 +323,25 @@ LIVE_SIZE = (960, 540)
 NATIVE_SEEDS = [(f"{1766000000 + 7919 * k}.{37 * k:03d}", 100 + 31 * k) for k in range(6)]
 
 
-def compare_live(wisps, live, elapsed_ms, scratch, failures):
+def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures):
     """The live page's lit share and brightness (the sum of the channel
-    means) inside the span of the native runs at the same saver time,
-    widened by a fifth each way for the seeds not drawn."""
-    frames = max(1, round(elapsed_ms / 20))
+    means) inside the span of the native runs of as many ticks in the same
+    saver time (a busy machine gives the page fewer), widened by a fifth
+    each way for the seeds not drawn."""
+    frames = max(1, ticks)
+    tick = max(1, round(elapsed_ms / frames))
     size = "x".join(str(n) for n in LIVE_SIZE)
     native = []
     for clock, pid in NATIVE_SEEDS:
-        means, lit = figures(native_picture(wisps, size, clock, pid, frames, scratch))
+        means, lit = figures(native_picture(wisps, size, clock, pid, frames, scratch, tick))
         native.append((lit, sum(means)))
     means, lit = figures(live)
     bright = sum(means)
     lits, brights = [n[0] for n in native], [n[1] for n in native]
     inside = 0.8 * min(lits) <= lit <= 1.2 * max(lits) and 0.8 * min(brights) <= bright <= 1.2 * max(brights)
     blue = means[2] >= means[0] and means[2] >= means[1]
-    check(inside and blue, f"live page after {elapsed_ms / 1000:.1f} s: {describe(means, lit)}, brightness "
-                           f"{bright:.1f}; native at {frames} frames: lit {100 * min(lits):.1f}-"
+    check(inside and blue, f"live page after {elapsed_ms / 1000:.1f} s, {ticks} ticks: {describe(means, lit)}, "
+                           f"brightness {bright:.1f}; native, {frames} ticks of {tick} ms: lit {100 * min(lits):.1f}-"
                            f"{100 * max(lits):.1f}%, brightness {min(brights):.1f}-{max(brights):.1f}",
           failures)
 
@@ -403,11 +406,11 @@ def main():
         browser.send("Page.navigate", {"url": base + "index.html"}, session=session)
         browser.wait_for(session, "window.wispsSaverSize || ''", 30)
         time.sleep(5)
-        elapsed = browser.evaluate(session, "performance.now() - window.wispsSaverSince")
+        elapsed, ticks = browser.evaluate(session, "[performance.now() - window.wispsSaverSince, "
+                                                    "window.wispsTicks]")
         live = browser.read_canvas(session)[2]
-        if picture_path:
-            write_png(picture_path, *LIVE_SIZE, rgb_bytes(browser.screenshot(session)))
-        compare_live(wisps, live, elapsed, scratch, failures)
+        shot = browser.screenshot(session) if picture_path else None
+        compare_live(wisps, live, elapsed, ticks, scratch, failures)
 
         # (d) a resize makes the saver again at the new size
         browser.resize(session, 400, 300)
@@ -422,7 +425,10 @@ def main():
         server.shutdown()
         shutil.rmtree(scratch, ignore_errors=True)
     if failures:
-        sys.exit(f"browser check: {len(failures)} failed")
+        sys.exit(f"browser check: {len(failures)} failed" + (", no picture written" if picture_path else ""))
+    if picture_path:
+        write_png(picture_path, *LIVE_SIZE, rgb_bytes(shot))
+        print(f"wrote {picture_path}")
 
 
 main()
