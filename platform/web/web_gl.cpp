@@ -3,6 +3,9 @@
 // ortho projection, and quads drawn as two triangles each.
 #define WISPS_WEB_GL_LAYER
 #include "platform/web/web_gl.h"
+#if defined(glEnable)
+#error "the layer must call WebGL's own glEnable, not itself"
+#endif
 
 #include "platform/draw_digest.h"
 #include "platform/web/box_mipmaps.h"

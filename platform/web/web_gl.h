@@ -46,8 +46,9 @@ GLint webBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei 
 // The core's calls go to the layer; the layer itself (which defines
 // WISPS_WEB_GL_LAYER) calls WebGL's own glEnable, glDisable and the rest.
 // Were the names mapped there too, glEnable(GL_BLEND) would call itself
-// forever, and the compiler, free to assume that never happens, dropped
-// every capability but the texture and the alpha test on the floor.
+// forever; the compiler, free to assume that never happens, took every
+// capability but the alpha test and lighting for the texture, so blending
+// never reached WebGL and the fade rectangle was drawn textured.
 #if !defined(WISPS_WEB_GL_LAYER)
 #define glAlphaFunc webAlphaFunc
 #define glColor4f webColor4f

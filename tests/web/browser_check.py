@@ -338,11 +338,13 @@ def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures):
     means, lit = figures(live)
     bright = sum(means)
     lits, brights = [n[0] for n in native], [n[1] for n in native]
-    inside = 0.8 * min(lits) <= lit <= 1.2 * max(lits) and 0.8 * min(brights) <= bright <= 1.2 * max(brights)
+    inside = (0.8 * min(lits) <= lit <= 1.2 * max(lits) and
+              0.8 * min(brights) <= bright <= 1.2 * max(brights))
     blue = means[2] >= means[0] and means[2] >= means[1]
-    check(inside and blue, f"live page after {elapsed_ms / 1000:.1f} s, {ticks} ticks: {describe(means, lit)}, "
-                           f"brightness {bright:.1f}; native, {frames} ticks of {tick} ms: lit {100 * min(lits):.1f}-"
-                           f"{100 * max(lits):.1f}%, brightness {min(brights):.1f}-{max(brights):.1f}",
+    check(inside and blue,
+          f"live page after {elapsed_ms / 1000:.1f} s, {ticks} ticks: {describe(means, lit)}, "
+          f"brightness {bright:.1f}; native, {frames} ticks of {tick} ms: lit "
+          f"{100 * min(lits):.1f}-{100 * max(lits):.1f}%, brightness {min(brights):.1f}-{max(brights):.1f}",
           failures)
 
 
