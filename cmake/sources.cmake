@@ -87,6 +87,7 @@ set(WISPS_LINUX_SOURCES
 set(WISPS_WEB_SOURCES
   platform/web/web_clock.cpp
   platform/web/web_gl.cpp
+  platform/web/box_mipmaps.cpp
   platform/web/webgl_backend.cpp
 )
 

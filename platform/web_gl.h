@@ -43,6 +43,13 @@ void webOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top);
 GLint webBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei height,
                         GLenum format, GLenum type, const void* data);
 
+// The core's calls go to the layer; the layer itself (which defines
+// WISPS_WEB_GL_LAYER) calls WebGL's own glEnable, glDisable and the rest.
+// Were the names mapped there too, glEnable(GL_BLEND) would call itself
+// forever; the compiler, free to assume that never happens, took every
+// capability but the alpha test and lighting for the texture, so blending
+// never reached WebGL and the fade rectangle was drawn textured.
+#if !defined(WISPS_WEB_GL_LAYER)
 #define glAlphaFunc webAlphaFunc
 #define glColor4f webColor4f
 #define glColorPointer webColorPointer
@@ -60,3 +67,4 @@ GLint webBuild2DMipmaps(GLenum target, GLint components, GLsizei width, GLsizei 
 #define glDrawBuffer webDrawBuffer
 #define gluOrtho2D webOrtho2D
 #define gluBuild2DMipmaps webBuild2DMipmaps
+#endif

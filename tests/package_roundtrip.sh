@@ -13,7 +13,7 @@ apt-get install -y --no-install-recommends "$deb" >/dev/null
 files="$(dpkg -L wisps | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
 for path in /usr/bin/wisps /usr/libexec/xscreensaver/wisps /usr/share/xscreensaver/config/wisps.xml \
             /usr/share/applications/wisps.desktop /usr/share/doc/wisps/README.md.gz \
-            /usr/share/doc/wisps/wisps.png /usr/share/doc/wisps/wisps.webp; do
+            /usr/share/doc/wisps/wisps.png /usr/share/doc/wisps/wisps.webp /usr/share/doc/wisps/wisps-web.png; do
   grep -qx "$path" <<<"$files" || fail "$path is not in the package"
 done
 man -w wisps | grep -q '/usr/share/man/man6/wisps.6' || fail "man -w wisps finds no page"

@@ -50,9 +50,15 @@ EM_JS(void, pageSize, (int* width, int* height), {
   HEAP32[height >> 2] = Math.max(1, Math.round(window.innerHeight * ratio));
 });
 
+// The size, when the saver was made and how many ticks it has had since:
+// the tests compare the live page with a native run of as many ticks.
 EM_JS(void, announceSaver, (int width, int height), {
   window.wispsSaverSize = width + 'x' + height;
+  window.wispsSaverSince = performance.now();
+  window.wispsTicks = 0;
 });
+
+EM_JS(void, countTick, (), { window.wispsTicks += 1; });
 
 EM_JS(void, announceDigest, (const char* line), {
   var text = UTF8ToString(line);
@@ -134,7 +140,10 @@ void tick() {
   } else {
     followResize();
   }
-  if (page.saver && !(page.deterministic && page.ticks > page.frames)) deliverTick(page.saver);
+  if (page.saver && !(page.deterministic && page.ticks > page.frames)) {
+    deliverTick(page.saver);
+    countTick();
+  }
   if (page.deterministic && page.ticks == page.frames) finishDeterministic();
 }
 

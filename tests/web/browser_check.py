@@ -2,12 +2,19 @@
 """The web build in a real headless Chromium, driven over the DevTools
 protocol on a pipe (no browser download, no driver package):
   (a) the deterministic page's digest equals `wisps --headless --digest`;
-  (b) the normal page shows blue-dominant smoke with trails after 5 s, and
-      looks different when the drawing buffer is not kept;
-  (c) a resize makes the saver again at the new size;
-  (d) nothing of the project's logs an error or a warning.
+  (b) its pixels, read back from the kept drawing buffer, are the native
+      headless PNG's of the same arguments, to the rasterizers' rounding;
+      the run without the kept buffer loses the trails;
+  (c) the live page after 5 s is as lit and as bright as native runs of
+      its size after the same time;
+  (d) a resize makes the saver again at the new size;
+  (e) nothing of the project's logs an error or a warning.
 
-usage: browser_check.py SITE_DIR WISPS_BINARY
+With --picture, the live page's screenshot (DevTools, device pixel ratio 1)
+is written there as a PNG once every check has passed; scripts/web-picture
+makes the README's picture so.
+
+usage: browser_check.py SITE_DIR WISPS_BINARY [--picture PNG]
 """
 import base64
 import functools
@@ -65,6 +72,7 @@ class Browser:
         self.buffer = b""
         self.next_id = 0
         self.events = []
+        self.targets = {}
 
     def close(self):
         self.process.kill()
@@ -97,10 +105,14 @@ class Browser:
     def open_page(self, width, height):
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        self.targets[session] = target
         for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
             self.send(domain, session=session)
         self.resize(session, width, height)
         return session
+
+    def target_of(self, session):
+        return self.targets[session]
 
     def resize(self, session, width, height):
         self.send("Emulation.setDeviceMetricsOverride",
@@ -125,6 +137,16 @@ class Browser:
         data = self.send("Page.captureScreenshot", {"format": "png"}, session=session)["data"]
         return decode_png(base64.b64decode(data))
 
+    def read_canvas(self, session):
+        """The canvas's kept drawing buffer as RGB bytes, top row first, read
+        with readPixels on the page's own WebGL context."""
+        reply = self.evaluate(session, READ_CANVAS)
+        width, height = reply["width"], reply["height"]
+        rgba = base64.b64decode(reply["data"])
+        stride = width * 4
+        rows = [rgba[y * stride:(y + 1) * stride] for y in range(height - 1, -1, -1)]
+        return width, height, rgb_bytes((width, height, 4, rows))
+
     def problems(self):
         """Errors and warnings logged by the project's page and script."""
         found = []
@@ -141,6 +163,19 @@ class Browser:
                                                                   "127.0.0.1" in entry.get("url", "")):
                     found.append(f"log {entry['level']}: {entry.get('text')}")
         return found
+
+
+READ_CANVAS = """(() => {
+  var canvas = document.getElementById('canvas');
+  var gl = canvas.getContext('webgl');
+  var width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
+  var pixels = new Uint8Array(width * height * 4);
+  gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  var text = '';
+  for (var at = 0; at < pixels.length; at += 0x8000)
+    text += String.fromCharCode.apply(null, pixels.subarray(at, at + 0x8000));
+  return {width: width, height: height, data: btoa(text)};
+})()"""
 
 
 def decode_png(data):
@@ -182,6 +217,33 @@ def decode_png(data):
     return width, height, channels, rows
 
 
+def rgb_bytes(picture):
+    """The picture's pixels as one bytes of R, G, B, top row first."""
+    width, height, channels, rows = picture
+    if channels == 3:
+        return b"".join(rows)
+    out = bytearray()
+    for row in rows:
+        line = bytearray(width * 3)
+        line[0::3], line[1::3], line[2::3] = row[0::4], row[1::4], row[2::4]
+        out += line
+    return bytes(out)
+
+
+def figures(rgb):
+    """What a person sees of a picture: the mean level of each channel and
+    the share of pixels whose channel sum is above 30 (clearly lit)."""
+    pixels = len(rgb) // 3
+    reds, greens, blues = rgb[0::3], rgb[1::3], rgb[2::3]
+    means = tuple(sum(channel) / pixels for channel in (reds, greens, blues))
+    lit = sum(1 for r, g, b in zip(reds, greens, blues) if r + g + b > 30)
+    return means, lit / pixels
+
+
+def mean_difference(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+
+
 def colours(picture):
     """The lit fraction, and the share of lit pixels whose strongest channel
     is blue."""
@@ -214,10 +276,102 @@ def check(condition, what, failures):
         failures.append(what)
 
 
+def native_picture(wisps, size, clock, pid, frames, scratch, tick=20):
+    """The native headless picture of the same arguments, as RGB bytes."""
+    path = os.path.join(scratch, f"native-{size}-{frames}.png")
+    subprocess.run([wisps, "--headless", "--size", size, "--clock", clock, "--pid", str(pid),
+                    "--tick", str(tick), "--frames", str(frames), "--png", path],
+                   check=True, capture_output=True)
+    with open(path, "rb") as file:
+        return rgb_bytes(decode_png(file.read()))
+
+
+def describe(means, lit):
+    return "mean " + "/".join(f"{m:.2f}" for m in means) + f", lit {100 * lit:.1f}%"
+
+
+def compare_pixels(browser, base, wisps, size, frames, scratch, failures):
+    """The deterministic page's last frame against the native PNG of the
+    same arguments, as a person sees them: the rasterizers round apart, so
+    the figures get a tolerance, not the bits."""
+    clock, pid = "1766000000.000", 1
+    width, height = (int(n) for n in size.split("x"))
+    native = native_picture(wisps, size, clock, pid, frames, scratch)
+    page = browser.open_page(width, height)
+    browser.send("Page.navigate", {"url": f"{base}index.html?size={size}&clock={clock}&pid={pid}"
+                                          f"&tick=20&frames={frames}"}, session=page)
+    if not browser.wait_for(page, "window.wispsDigest || ''", 120):
+        check(False, f"{size}, {frames} frames: the page finished its run", failures)
+        return
+    shape = browser.read_canvas(page)
+    browser.send("Target.closeTarget", {"targetId": browser.target_of(page)})
+    if shape[:2] != (width, height):
+        check(False, f"{size}: the canvas is {shape[0]}x{shape[1]}", failures)
+        return
+    drawn = shape[2]
+    (page_means, page_lit), (native_means, native_lit) = figures(drawn), figures(native)
+    difference = mean_difference(drawn, native)
+    close = all(abs(p - n) <= 0.05 * n for p, n in zip(page_means, native_means))
+    close = close and abs(page_lit - native_lit) <= 0.10 * native_lit and difference < 2.0
+    check(close, f"{size}, {frames} frames: page {describe(page_means, page_lit)}; native "
+                 f"{describe(native_means, native_lit)}; mean difference {difference:.2f}", failures)
+
+
+LIVE_SIZE = (960, 540)
+# Native runs of the live page's size, each from its own clock and process
+# id: what the live page's seed may give.
+NATIVE_SEEDS = [(f"{1766000000 + 7919 * k}.{37 * k:03d}", 100 + 31 * k) for k in range(6)]
+
+
+def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures):
+    """The live page's lit share and brightness (the sum of the channel
+    means) inside the span of the native runs of as many ticks in the same
+    saver time (a busy machine gives the page fewer), widened by a fifth
+    each way for the seeds not drawn."""
+    frames = max(1, ticks)
+    tick = max(1, round(elapsed_ms / frames))
+    size = "x".join(str(n) for n in LIVE_SIZE)
+    native = []
+    for clock, pid in NATIVE_SEEDS:
+        means, lit = figures(native_picture(wisps, size, clock, pid, frames, scratch, tick))
+        native.append((lit, sum(means)))
+    means, lit = figures(live)
+    bright = sum(means)
+    lits, brights = [n[0] for n in native], [n[1] for n in native]
+    inside = (0.8 * min(lits) <= lit <= 1.2 * max(lits) and
+              0.8 * min(brights) <= bright <= 1.2 * max(brights))
+    blue = means[2] >= means[0] and means[2] >= means[1]
+    check(inside and blue,
+          f"live page after {elapsed_ms / 1000:.1f} s, {ticks} ticks: {describe(means, lit)}, "
+          f"brightness {bright:.1f}; native, {frames} ticks of {tick} ms: lit "
+          f"{100 * min(lits):.1f}-{100 * max(lits):.1f}%, brightness {min(brights):.1f}-{max(brights):.1f}",
+          failures)
+
+
+def write_png(path, width, height, rgb):
+    """An 8-bit RGB PNG, written whole or not at all."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    stride = width * 3
+    raw = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    with open(path + ".part", "wb") as file:
+        file.write(data)
+    os.replace(path + ".part", path)
+
+
 def main():
-    site, wisps = sys.argv[1], sys.argv[2]
+    arguments = sys.argv[1:]
+    picture_path = None
+    if len(arguments) == 4 and arguments[2] == "--picture":
+        picture_path = arguments[3]
+    elif len(arguments) != 2:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    site, wisps = arguments[0], arguments[1]
     server, base = serve(site)
     browser = Browser()
+    scratch = tempfile.mkdtemp(prefix="wisps-browser-")
     failures = []
     try:
         # (a) the same bits as the native build
@@ -230,17 +384,11 @@ def main():
         digest = browser.wait_for(page, "window.wispsDigest || ''", 60)
         check(digest == native, f"deterministic digest {digest} equals the native {native}", failures)
 
-        # (b) smoke with trails, which the kept drawing buffer makes
-        def normal_page(extra):
-            session = browser.open_page(480, 270)
-            browser.send("Page.navigate", {"url": base + "index.html" + extra}, session=session)
-            browser.wait_for(session, "window.wispsSaverSize || ''", 30)
-            time.sleep(5)
-            return session, browser.screenshot(session)
+        # (b) the same picture as the native build, give or take rounding
+        for size in ("960x540", "400x300"):
+            for frames in (20, 300):
+                compare_pixels(browser, base, wisps, size, frames, scratch, failures)
 
-        session, kept = normal_page("")
-        lit, blue = colours(kept)
-        check(lit > 0.05 and blue > 0.5, f"after 5 s: lit {lit:.3f}, blue-dominant {blue:.2f}", failures)
         # The same run twice, with and without the kept buffer: only the
         # kept one has the trails of earlier frames.
         def final_picture(extra):
@@ -254,19 +402,35 @@ def main():
         check(lit_kept > 1.25 * lit_cleared,
               f"trails: lit {lit_kept:.3f} kept against {lit_cleared:.3f} without the kept buffer", failures)
 
-        # (c) a resize makes the saver again at the new size
+        # (c) the live page, on the browser's clock and its own seed, as
+        # bright and as full as native runs of that size after that time
+        session = browser.open_page(*LIVE_SIZE)
+        browser.send("Page.navigate", {"url": base + "index.html"}, session=session)
+        browser.wait_for(session, "window.wispsSaverSize || ''", 30)
+        time.sleep(5)
+        elapsed, ticks = browser.evaluate(session, "[performance.now() - window.wispsSaverSince, "
+                                                    "window.wispsTicks]")
+        live = browser.read_canvas(session)[2]
+        shot = browser.screenshot(session) if picture_path else None
+        compare_live(wisps, live, elapsed, ticks, scratch, failures)
+
+        # (d) a resize makes the saver again at the new size
         browser.resize(session, 400, 300)
         size = browser.wait_for(session, "window.wispsSaverSize === '400x300' ? 'yes' : ''", 5)
         check(size == "yes", "a resize to 400x300 makes the saver again at that size", failures)
 
-        # (d) quiet
+        # (e) quiet
         problems = browser.problems()
         check(not problems, "no errors or warnings from the page: " + "; ".join(problems[:5]), failures)
     finally:
         browser.close()
         server.shutdown()
+        shutil.rmtree(scratch, ignore_errors=True)
     if failures:
-        sys.exit(f"browser check: {len(failures)} failed")
+        sys.exit(f"browser check: {len(failures)} failed" + (", no picture written" if picture_path else ""))
+    if picture_path:
+        write_png(picture_path, *LIVE_SIZE, rgb_bytes(shot))
+        print(f"wrote {picture_path}")
 
 
 main()
