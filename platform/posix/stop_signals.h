@@ -5,6 +5,10 @@
 /// Installs the handlers (without restart, so a wait is cut short) and
 /// ignores SIGPIPE, so a closed output is an error that is reported.
 void catchStopSignals();
+/// A descriptor that becomes readable when a stop signal arrives, for a
+/// wait with no time limit to include (a signal just before the wait would
+/// not cut it short); -1 before catchStopSignals.
+int stopSignalFd();
 /// Whether a stop signal has arrived.
 bool stopRequested();
 /// The signal that asked to stop, or 0.
