@@ -153,9 +153,9 @@ void drainEvents(LoopState* loop) {
   }
 }
 
-// A stop signal ends the wait early: EINTR, or its pipe when it came just
-// before the wait began.
-// Events a round trip has already read in are not waited for.
+// Events a round trip has already read in are not waited for. A stop
+// signal ends the wait early: EINTR, or its pipe when it came just before
+// the wait began (a hidden saver waits with no time limit).
 void waitForEvents(Display* display, int milliseconds) {
   if (XEventsQueued(display, QueuedAlready) > 0) return;
   XFlush(display);
