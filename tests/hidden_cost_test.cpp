@@ -154,6 +154,7 @@ TEST_F(HiddenCost, HiddenFullScreenStillEndsOnAKey) {
   XSync(server.display, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   double hiddenCpu = cpuOver(1000);
+  std::printf("full screen covered: %.3f s of CPU in 1 s\n", hiddenCpu);
   EXPECT_LT(hiddenCpu, 0.02) << "covered full screen still draws";
   xdotool("key space");
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "a key did not end the hidden saver";
