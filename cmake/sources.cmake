@@ -40,6 +40,7 @@ set(WISPS_POSIX_SOURCES
   platform/posix/saver_window.cpp
   platform/posix/host_timing.cpp
   platform/posix/saver_rebuild.cpp
+  platform/posix/visibility.cpp
 )
 
 # What the native Linux hosts share beyond that: the real clocks, stop
@@ -69,6 +70,7 @@ set(WISPS_X11_SOURCES
   platform/x11/x11_display.cpp
   platform/x11/glx_backend.cpp
   platform/x11/desktop_windows.cpp
+  platform/x11/screen_power.cpp
   platform/x11/desktop_host.cpp
 )
 

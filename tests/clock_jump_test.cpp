@@ -1,6 +1,7 @@
 // The real program while the wall clock jumps under it (libfaketime): set
 // back, forward, past 2038 and 2106, frozen, flipping; and a monotonic
 // clock that leaps. Each time new smoke must be on the screen within 3 s.
+// And a process stopped for under a second goes on without a flash.
 #include "desktop_fixture.h"
 
 #include <csignal>
@@ -92,6 +93,46 @@ TEST_F(ClockJump, AMonotonicLeapIsShortenedToOneTick) {
   setClock("+1h");
   EXPECT_TRUE(freshSmokeWithinThreeSeconds());
   expectSigtermEndsIt();
+}
+
+// The mean brightness of a window's picture, 0 (black) to 1 (white).
+double meanBrightness(Display* display, Window window) {
+  ScreenColours colours = readScreen(display, window);
+  return colours.lit * (colours.red + colours.green + colours.blue) / (3 * 255.0);
+}
+
+// Stopped (SIGSTOP) for 0.15 to 0.9 s, then continued: the first frame after
+// is about as bright as the frames before, not a flash that fades.
+TEST_F(Desktop, AShortStopIsNoFlash) {
+  Window target = makeTestWindow(server.display, 160, 120);
+  start({"-window-id", hex(target)});
+  ASSERT_TRUE(showsSmoke(target)) << wisps.errors();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the smoke builds up
+  for (int stopMs : {150, 300, 600, 900}) {
+    SCOPED_TRACE(testing::Message() << "stopped " << stopMs << " ms");
+    double before = 0;
+    int samples = 0;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+         std::chrono::steady_clock::now() < end; ++samples)
+      before += meanBrightness(server.display, target);
+    before /= samples;
+    wisps.signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the frame being shown lands
+    double stopped = meanBrightness(server.display, target);
+    std::this_thread::sleep_for(std::chrono::milliseconds(stopMs));
+    wisps.signal(SIGCONT);
+    double after = stopped;
+    ASSERT_TRUE(eventually(2000, [&] {
+      after = meanBrightness(server.display, target);
+      return after != stopped;
+    })) << "nothing drawn after the stop";
+    std::printf("stopped %d ms: mean brightness %.4f before, %.4f first frame after\n", stopMs,
+                before, after);
+    EXPECT_NEAR(after, before, 0.25 * before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  }
+  wisps.signal(SIGTERM);
+  expectCleanExit();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 static bool clockIsVirtual = false;
 static uint64_t virtualMilliseconds = 0;
-static SaverClock processClock = {false, 0, 0};
+static SaverClock processClock = {false, 0, 0, 0};
 
 void setVirtualClock(uint64_t millisecondsSince1970) {
   clockIsVirtual = true;

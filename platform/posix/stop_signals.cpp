@@ -1,25 +1,36 @@
-// The stop flag, set from the signal handlers, and the deadline after it.
+// The stop flag, set from the signal handlers, a pipe they write to, and
+// the deadline after a stop.
 #include "platform/posix/stop_signals.h"
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <initializer_list>
 #include <unistd.h>
 
 static volatile sig_atomic_t stopSignal = 0;
 static volatile sig_atomic_t deadlineStatus = -1;  // -1: no deadline
+static int wakePipe[2] = {-1, -1};
 
-// Only async-signal-safe calls below: alarm and _exit.
+// Only async-signal-safe calls below: alarm, write and _exit.
 static void endNow(int) { _exit(deadlineStatus); }
 
 static void noteStopSignal(int number) {
   int saved = errno;
   if (stopSignal == 0 && deadlineStatus >= 0) alarm(1);
   stopSignal = number;
+  if (wakePipe[1] >= 0) {
+    char byte = 1;
+    ssize_t written = write(wakePipe[1], &byte, 1);  // a full pipe is readable already
+    (void)written;
+  }
   errno = saved;
 }
 
 void catchStopSignals() {
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;  // waits then keep their time limits
+  }
   struct sigaction action {};
   action.sa_handler = noteStopSignal;
   sigemptyset(&action.sa_mask);
@@ -40,6 +51,8 @@ void endWithinASecondOfAStop(int status) {
   deadlineStatus = status;
   if (stopSignal != 0) alarm(1);  // a stop that came before this
 }
+
+int stopSignalFd() { return wakePipe[0]; }
 
 bool stopRequested() { return stopSignal != 0; }
 

@@ -11,6 +11,10 @@ void catchStopSignals();
 /// process with `status` (_exit) if it is still there: an X server or
 /// compositor that stopped answering cannot hold the saver.
 void endWithinASecondOfAStop(int status);
+/// A descriptor that becomes readable when a stop signal arrives, for a
+/// wait with no time limit to include (a signal just before the wait would
+/// not cut it short); -1 before catchStopSignals.
+int stopSignalFd();
 /// Whether a stop signal has arrived.
 bool stopRequested();
 /// The signal that asked to stop, or 0.

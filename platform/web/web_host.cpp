@@ -1,12 +1,14 @@
 // The page's host: the saver on the canvas, ticked every 20 ms by a
 // setTimeout loop. Normally on the browser's clock, at the page's size in
-// device pixels, made again when the page is resized; with
+// device pixels, made again when the page is resized, the loop stopped
+// while the page is hidden (a background tab, a minimised window); with
 // ?size=WxH&clock=S.MMM&pid=N&tick=MS&frames=N on a virtual clock for N
 // ticks, then the digest of what reached WebGL goes into the title.
 #include "platform/common/draw_digest.h"
 #include "platform/posix/host_timing.h"
 #include "platform/posix/saver_rebuild.h"
 #include "platform/posix/saver_window.h"
+#include "platform/posix/visibility.h"
 #include "platform/common/virtual_clock.h"
 #include "platform/web/web_identity.h"
 #include "platform/web/webgl_backend.h"
@@ -32,6 +34,7 @@ struct Page {
   long ticks;
   HWND saver;
   SettlingSize wanted;  // the page's size as last seen
+  SaverVisibility visibility;
 };
 
 Page page;
@@ -58,7 +61,13 @@ EM_JS(void, announceSaver, (int width, int height), {
   window.wispsTicks = 0;
 });
 
-EM_JS(void, countTick, (), { window.wispsTicks += 1; });
+// For the tests: how many frames were drawn since the saver was made and in
+// all, and when the last was.
+EM_JS(void, announceFrame, (), {
+  window.wispsTicks += 1;
+  window.wispsFrames = (window.wispsFrames || 0) + 1;
+  window.wispsFrameAt = performance.now();
+});
 
 EM_JS(void, announceDigest, (const char* line), {
   var text = UTF8ToString(line);
@@ -142,9 +151,22 @@ void tick() {
   }
   if (page.saver && !(page.deterministic && page.ticks > page.frames)) {
     deliverTick(page.saver);
-    countTick();
+    announceFrame();
   }
   if (page.deterministic && page.ticks == page.frames) finishDeterministic();
+}
+
+// A hidden page draws nothing; shown again, it draws at once and the loop
+// goes on. The virtual clock's runs ignore this: their time is their own.
+EM_BOOL pageShown(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+  bool wasSeen = saverSeen(page.visibility);
+  if (noteHidden(&page.visibility, kHiddenPage, event->hidden)) {
+    emscripten_resume_main_loop();
+    tick();
+  } else if (wasSeen && !saverSeen(page.visibility)) {
+    emscripten_pause_main_loop();
+  }
+  return EM_FALSE;
 }
 
 }  // namespace
@@ -165,5 +187,10 @@ int main() {
   }
   emscripten_set_main_loop(tick, 0, 0);
   emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, page.deterministic ? 0 : kFramePeriodMs);
+  if (!page.deterministic) {
+    EmscriptenVisibilityChangeEvent now;
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, pageShown);
+    if (emscripten_get_visibility_status(&now) == EMSCRIPTEN_RESULT_SUCCESS) pageShown(0, &now, nullptr);
+  }
   return 0;
 }

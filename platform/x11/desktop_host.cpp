@@ -1,6 +1,7 @@
 // runDesktop: one event loop that hands X input to the close rules and
-// delivers the saver's timer ticks, and a teardown that every way of ending
-// goes through: input, SIGTERM/SIGINT/SIGHUP, or the window destroyed.
+// delivers the saver's timer ticks while the window can be seen, and a
+// teardown that every way of ending goes through: input,
+// SIGTERM/SIGINT/SIGHUP, or the window destroyed.
 #include "platform/x11/desktop_host.h"
 
 #include "platform/posix/backend.h"
@@ -11,6 +12,8 @@
 #include "platform/posix/message_text.h"
 #include "platform/posix/saver_window.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/posix/visibility.h"
+#include "platform/x11/screen_power.h"
 #include "platform/x11/x11_display.h"
 
 #include <X11/Xutil.h>
@@ -35,6 +38,9 @@ struct LoopState {
   bool closing;
   bool windowGone;
   SettlingSize wanted;  // the window's size as last heard
+  SaverVisibility visibility;
+  ScreenPower power;
+  bool drawNow;  // just seen again: the next frame is due at once
 };
 
 bool translateInput(LoopState* loop, XEvent* event, InputEvent* input) {
@@ -88,18 +94,54 @@ void followResize(LoopState* loop) {
   }
 }
 
+void noteHiddenBy(LoopState* loop, HiddenBy cause, bool hidden) {
+  if (noteHidden(&loop->visibility, cause, hidden)) loop->drawNow = true;
+}
+
+// Map and unmap of the window, or of a preview's parent (which hides the
+// child with it), are asked again of the server: only a viewable window
+// can be seen.
+bool followVisibility(LoopState* loop, const XEvent& event) {
+  const DesktopWindow& desktop = *loop->desktop;
+  switch (event.type) {
+    case MapNotify:
+    case UnmapNotify:
+      if (event.xany.window != desktop.window && event.xany.window != desktop.sizeSource)
+        return false;
+      noteHiddenBy(loop, kHiddenUnmapped, !windowViewable(desktop.display, desktop.window));
+      return true;
+    case VisibilityNotify:
+      if (event.xvisibility.window != desktop.window) return false;
+      noteHiddenBy(loop, kHiddenCovered, event.xvisibility.state == VisibilityFullyObscured);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A monitor that was off is on again after input: asked at once, not at
+// the next second.
+void followScreenPower(LoopState* loop, uint64_t now, bool askNow) {
+  bool off = false;
+  if (askScreenPower(&loop->power, loop->desktop->display, now, askNow, &off))
+    noteHiddenBy(loop, kHiddenScreenOff, off);
+}
+
 void handleEvent(LoopState* loop, XEvent* event) {
   if (event->type == ConfigureNotify) {
     noteSize(loop, event->xconfigure);
     return;
   }
+  if (followVisibility(loop, *event)) return;
   if (event->type == DestroyNotify && event->xdestroywindow.window == loop->desktop->window) {
     loop->windowGone = true;
     loop->closing = true;
     return;
   }
   InputEvent input;
-  if (translateInput(loop, event, &input) && inputCloses(&loop->watch, input)) loop->closing = true;
+  if (!translateInput(loop, event, &input)) return;
+  if (inputCloses(&loop->watch, input)) loop->closing = true;
+  if (loop->visibility.hiddenBy & kHiddenScreenOff) followScreenPower(loop, monotonicMs(), true);
 }
 
 void drainEvents(LoopState* loop) {
@@ -111,13 +153,30 @@ void drainEvents(LoopState* loop) {
   }
 }
 
+// Events a round trip has already read in are not waited for. A stop
+// signal ends the wait early: EINTR, or its pipe when it came just before
+// the wait began (a hidden saver waits with no time limit).
 void waitForEvents(Display* display, int milliseconds) {
-  pollfd connection{ConnectionNumber(display), POLLIN, 0};
-  poll(&connection, 1, milliseconds);  // EINTR from a stop signal ends the wait early
+  if (XEventsQueued(display, QueuedAlready) > 0) return;
+  XFlush(display);
+  pollfd ends[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
+  poll(ends, stopSignalFd() >= 0 ? 2 : 1, milliseconds);
+}
+
+// While hidden nothing is timed but the power question and a size change
+// waiting to hold: -1 (wait for an event) when neither is due.
+int hiddenWaitMs(const LoopState& loop, uint64_t now) {
+  int wait = msUntilPowerAsk(loop.power, now);
+  if (loop.wanted.dueMs) {
+    int resize = loop.wanted.dueMs > now ? static_cast<int>(loop.wanted.dueMs - now) : 0;
+    if (wait < 0 || resize < wait) wait = resize;
+  }
+  return wait;
 }
 
 // Timer ticks do not pile up: a late tick is delivered once, and the next
-// one is due at the next whole period, as a window timer behaves.
+// one is due at the next whole period, as a window timer behaves. Nothing
+// is drawn while the window cannot be seen; the frame after is due at once.
 void runLoop(LoopState* loop) {
   Display* display = loop->desktop->display;
   uint64_t nextTick = monotonicMs() + loop->saver->timerPeriodMs;
@@ -126,11 +185,20 @@ void runLoop(LoopState* loop) {
     if (stopRequested() || lastX11Error().happened) loop->closing = true;
     if (!loop->closing) followResize(loop);
     if (loop->closing) return;
+    uint64_t now = monotonicMs();
+    followScreenPower(loop, now, false);
+    if (!saverSeen(loop->visibility)) {
+      waitForEvents(display, hiddenWaitMs(*loop, now));
+      continue;
+    }
+    if (loop->drawNow) {
+      loop->drawNow = false;
+      nextTick = now;
+    }
     if (!loop->saver->timerRunning) {
       waitForEvents(display, 100);
       continue;
     }
-    uint64_t now = monotonicMs();
     if (now < nextTick) {
       waitForEvents(display, static_cast<int>(nextTick - now));
       continue;
@@ -174,7 +242,11 @@ int hostSaver(Display* display, DesktopWindow* desktop) {
     return 1;
   }
   LoopState loop{desktop, &surface, saver, watchInput(desktop->mode, pointerX, pointerY),
-                 false, false, {desktop->width, desktop->height, 0}};
+                 false, false, {desktop->width, desktop->height, 0}, SaverVisibility{0},
+                 watchScreenPower(display), false};
+  // A window given to us may be hidden already; the covering is heard of
+  // only when it changes.
+  noteHiddenBy(&loop, kHiddenUnmapped, !windowViewable(display, desktop->window));
   bool drawing = saverCanDraw(display, saver);
   if (drawing) {
     if (desktop->mode == SaverMode::FullScreen && !takeInput(*desktop, stopRequested) &&

@@ -16,7 +16,7 @@ namespace {
 const int kWindowWidth = 1280;
 const int kWindowHeight = 720;
 const long kOwnEvents = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
-                        StructureNotifyMask;
+                        StructureNotifyMask | VisibilityChangeMask;
 
 void pause(long milliseconds) {
   timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
@@ -120,7 +120,7 @@ bool openPreview(Display* display, Window parent, DesktopWindow* out, std::strin
   }
   if (!makeOwnWindow(display, parent, 0, 0, area.width, area.height, false, out, why)) return false;
   nameWindow(display, out->window, "Preview");
-  XSelectInput(display, out->window, StructureNotifyMask);
+  XSelectInput(display, out->window, StructureNotifyMask | VisibilityChangeMask);
   followSizeOf(display, parent, out);
   return true;
 }
@@ -131,8 +131,9 @@ void adoptForeignWindow(Display* display, Window window, DesktopWindow* out) {
   out->window = window;
   out->visual = XVisualIDFromVisual(attributes.visual);
   out->ours = false;
-  // Only to hear of its destruction; what it receives is its owner's.
-  XSelectInput(display, window, StructureNotifyMask);
+  // Only to hear of its destruction and whether it can be seen; what it
+  // receives is its owner's.
+  XSelectInput(display, window, StructureNotifyMask | VisibilityChangeMask);
 }
 
 bool targetWindow(Display* display, const DesktopRequest& command, Window* target,

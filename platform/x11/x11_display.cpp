@@ -98,16 +98,30 @@ bool x11ErrorIsVanishedWindow(const X11ErrorRecord& error) {
          (own == glxBadDrawable || own == glxBadCurrentWindow || own == glxBadWindow);
 }
 
-bool windowExists(Display* display, Window id) {
+namespace {
+
+// XGetWindowAttributes with its errors kept from the host's record.
+bool windowAttributes(Display* display, Window id, XWindowAttributes* attributes) {
   XSync(display, False);
   X11ErrorRecord saved = lastError;
   lastError.happened = false;
-  XWindowAttributes attributes;
-  bool exists = XGetWindowAttributes(display, id, &attributes) != 0;
+  bool exists = XGetWindowAttributes(display, id, attributes) != 0;
   XSync(display, False);
   exists = exists && !lastError.happened;
   lastError = saved;
   return exists;
+}
+
+}  // namespace
+
+bool windowExists(Display* display, Window id) {
+  XWindowAttributes attributes;
+  return windowAttributes(display, id, &attributes);
+}
+
+bool windowViewable(Display* display, Window id) {
+  XWindowAttributes attributes;
+  return windowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
 }
 
 bool xscreensaverTarget(Display* display, Window* target, std::string* why) {

@@ -28,6 +28,8 @@ bool x11ErrorIsVanishedWindow(const X11ErrorRecord& error);
 
 /// Whether `id` names a window on this display now (errors are absorbed).
 bool windowExists(Display* display, Window id);
+/// Whether it is mapped with all its ancestors, so it can be on the screen.
+bool windowViewable(Display* display, Window id);
 /// Where xscreensaver's way of running a hack draws: XSCREENSAVER_WINDOW when
 /// set, else the desktop's virtual root, else the root. False with a reason
 /// when the variable holds no window id.

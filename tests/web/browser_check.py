@@ -8,7 +8,10 @@ protocol on a pipe (no browser download, no driver package):
   (c) the live page after 5 s is as lit and as bright as native runs of
       its size after the same time;
   (d) a resize makes the saver again at the new size;
-  (e) nothing of the project's logs an error or a warning.
+  (e) nothing of the project's logs an error or a warning;
+  (f) a page in a background tab draws nothing and costs at most 2 % of
+      the CPU time it costs in front (all of Chromium's processes over
+      5 s), and draws within 100 ms of being shown again.
 
 With --picture, the live page's screenshot (DevTools, device pixel ratio 1)
 is written there as a PNG once every check has passed; scripts/web-picture
@@ -72,7 +75,7 @@ class Browser:
         self.buffer = b""
         self.next_id = 0
         self.events = []
-        self.targets = {}
+        self.targets = {}  # target id: session
 
     def close(self):
         self.process.kill()
@@ -104,15 +107,21 @@ class Browser:
 
     def open_page(self, width, height):
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.targets[target] = None
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
-        self.targets[session] = target
+        self.targets[target] = session
         for domain in ("Runtime.enable", "Log.enable", "Page.enable"):
             self.send(domain, session=session)
         self.resize(session, width, height)
         return session
 
     def target_of(self, session):
-        return self.targets[session]
+        return next(t for t, s in self.targets.items() if s == session)
+
+    def close_page(self, session):
+        target = self.target_of(session)
+        self.send("Target.closeTarget", {"targetId": target})
+        del self.targets[target]
 
     def resize(self, session, width, height):
         self.send("Emulation.setDeviceMetricsOverride",
@@ -132,6 +141,34 @@ class Browser:
                 return value
             time.sleep(0.1)
         return None
+
+    def bring_to_front(self, session):
+        self.send("Target.activateTarget", {"targetId": self.target_of(session)})
+
+    def close_pages(self):
+        for target in list(self.targets):
+            self.send("Target.closeTarget", {"targetId": target})
+        self.targets.clear()
+
+    def cpu_seconds(self):
+        """utime + stime of the browser and every process under it."""
+        parents, times = {}, {}
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open(f"/proc/{name}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            parents[int(name)] = int(fields[1])
+            times[int(name)] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        total, todo = 0.0, [self.process.pid]
+        while todo:
+            pid = todo.pop()
+            total += times.get(pid, 0.0)
+            todo += [child for child, parent in parents.items() if parent == pid]
+        return total
 
     def screenshot(self, session):
         data = self.send("Page.captureScreenshot", {"format": "png"}, session=session)["data"]
@@ -304,7 +341,7 @@ def compare_pixels(browser, base, wisps, size, frames, scratch, failures):
         check(False, f"{size}, {frames} frames: the page finished its run", failures)
         return
     shape = browser.read_canvas(page)
-    browser.send("Target.closeTarget", {"targetId": browser.target_of(page)})
+    browser.close_page(page)
     if shape[:2] != (width, height):
         check(False, f"{size}: the canvas is {shape[0]}x{shape[1]}", failures)
         return
@@ -414,7 +451,9 @@ def main():
         shot = browser.screenshot(session) if picture_path else None
         compare_live(wisps, live, elapsed, ticks, scratch, failures)
 
-        # (d) a resize makes the saver again at the new size
+        # (d) a resize makes the saver again at the new size (the tab in
+        # front: a background tab draws nothing, so makes nothing again)
+        browser.bring_to_front(session)
         browser.resize(session, 400, 300)
         size = browser.wait_for(session, "window.wispsSaverSize === '400x300' ? 'yes' : ''", 5)
         check(size == "yes", "a resize to 400x300 makes the saver again at that size", failures)
@@ -422,6 +461,53 @@ def main():
         # (e) quiet
         problems = browser.problems()
         check(not problems, "no errors or warnings from the page: " + "; ".join(problems[:5]), failures)
+
+        # (f) a background tab costs nothing; shown again, it draws at once
+        browser.close_pages()
+        shown = browser.open_page(1280, 720)
+        browser.send("Page.navigate", {"url": base + "index.html"}, session=shown)
+        browser.wait_for(shown, "window.wispsSaverSize || ''", 30)
+        time.sleep(1)
+        visible = browser.cpu_seconds()
+        time.sleep(5)
+        visible = browser.cpu_seconds() - visible
+        # The tab in front is another one: the saver's page is hidden.
+        browser.send("Target.createTarget", {"url": "about:blank"})
+        time.sleep(0.3)
+        frames = browser.evaluate(shown, "window.wispsFrames")
+        hidden = browser.cpu_seconds()
+        time.sleep(5)
+        hidden = browser.cpu_seconds() - hidden
+        frames = browser.evaluate(shown, "window.wispsFrames") - frames
+        print(f"background tab: visible {visible:.3f} s of CPU per 5 s, hidden {hidden:.3f} s "
+              f"({100 * hidden / visible:.2f} %), {frames} frames drawn hidden")
+        check(frames == 0, f"a background tab draws nothing ({frames} frames in 5 s)", failures)
+        check(hidden <= 0.02 * visible,
+              f"a background tab costs {hidden:.3f} s of CPU per 5 s, at most 2 % of {visible:.3f} s",
+              failures)
+        # When the page hears it is shown (a listener before the saver's),
+        # and when the next frame comes.
+        browser.evaluate(shown, """
+            window.addEventListener('visibilitychange', () => {
+              if (!document.hidden && window.wispsShownAt === undefined) window.wispsShownAt = performance.now();
+            }, true);
+            (() => {
+              let frames = window.wispsFrames;
+              Object.defineProperty(window, 'wispsFrames', { configurable: true,
+                get() { return frames; },
+                set(value) {
+                  frames = value;
+                  if (window.wispsShownAt !== undefined && window.wispsFirstFrameAt === undefined)
+                    window.wispsFirstFrameAt = performance.now();
+                } });
+            })();""")
+        browser.bring_to_front(shown)
+        waited = browser.wait_for(shown, "window.wispsFirstFrameAt !== undefined ? "
+                                  "window.wispsFirstFrameAt - window.wispsShownAt + 1 : 0", 5)
+        waited = waited - 1 if waited else None
+        print(f"shown again: first frame after {waited} ms")
+        check(waited is not None and waited <= 100,
+              f"shown again, the first frame comes within 100 ms ({waited} ms)", failures)
     finally:
         browser.close()
         server.shutdown()

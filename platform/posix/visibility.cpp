@@ -1,0 +1,13 @@
+// The drawing rule over the causes a host has heard of.
+#include "platform/posix/visibility.h"
+
+bool saverSeen(const SaverVisibility& visibility) { return visibility.hiddenBy == 0; }
+
+bool noteHidden(SaverVisibility* visibility, HiddenBy cause, bool hidden) {
+  bool wasSeen = saverSeen(*visibility);
+  if (hidden)
+    visibility->hiddenBy |= cause;
+  else
+    visibility->hiddenBy &= ~static_cast<unsigned>(cause);
+  return !wasSeen && saverSeen(*visibility);
+}

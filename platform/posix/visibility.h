@@ -1,0 +1,22 @@
+// What keeps the saver from being seen, as each host hears of it, and the
+// one rule on drawing: only while nothing hides it, and at once when the
+// last cause goes (the saver clock counts the pause as one frame).
+#pragma once
+
+/// The causes, one bit each; a host sets those it can hear of.
+enum HiddenBy : unsigned {
+  kHiddenUnmapped = 1u,   // the window is not on the screen (unmapped, minimised)
+  kHiddenCovered = 2u,    // other windows cover all of it
+  kHiddenScreenOff = 4u,  // the monitors are powered off
+  kHiddenPage = 8u,       // the browser does not show the page (a background tab)
+};
+
+struct SaverVisibility {
+  unsigned hiddenBy;  // HiddenBy bits; 0 while the saver can be seen
+};
+
+/// Whether to draw: nothing hides the saver.
+bool saverSeen(const SaverVisibility& visibility);
+/// Sets or clears one cause. True when that makes the saver seen again, so
+/// the host draws a frame at once rather than at the next tick.
+bool noteHidden(SaverVisibility* visibility, HiddenBy cause, bool hidden);
