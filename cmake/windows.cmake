@@ -50,23 +50,31 @@ if(WISPS_TESTS)
 endif()
 
 # The release artefacts beside wisps.scr: the setup program (NSIS, when
-# makensis is there) and a zip for those who right-click "Install".
+# makensis is there) and a zip for those who right-click "Install". Both come
+# out byte for byte the same from the same source: wisps.scr's PE time stamp
+# and every date inside are the changelog's (SOURCE_DATE_EPOCH), and the zip
+# gets fixed order, permissions and times.
+set_property(TARGET wisps_scr PROPERTY RULE_LAUNCH_LINK
+  "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${WISPS_SOURCE_DATE_EPOCH}")
+set(WISPS_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 find_program(MAKENSIS makensis)
 set(WISPS_SETUP ${CMAKE_BINARY_DIR}/wisps-${PROJECT_VERSION}-setup.exe)
 set(WISPS_ZIP ${CMAKE_BINARY_DIR}/wisps-${PROJECT_VERSION}-windows.zip)
 if(MAKENSIS)
   add_custom_command(OUTPUT ${WISPS_SETUP}
-    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSCR=$<TARGET_FILE:wisps_scr>
-            -DOUT=${WISPS_SETUP} ${CMAKE_SOURCE_DIR}/packaging/windows/wisps.nsi
-    DEPENDS wisps_scr ${CMAKE_SOURCE_DIR}/packaging/windows/wisps.nsi
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${WISPS_SOURCE_DATE_EPOCH}
+            ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSCR=$<TARGET_FILE:wisps_scr>
+            -DLICENSE=${WISPS_LICENSE} -DOUT=${WISPS_SETUP} ${CMAKE_SOURCE_DIR}/packaging/windows/wisps.nsi
+    DEPENDS wisps_scr ${CMAKE_SOURCE_DIR}/packaging/windows/wisps.nsi ${WISPS_LICENSE}
     COMMENT "makensis wisps-${PROJECT_VERSION}-setup.exe")
   add_custom_target(wisps_setup ALL DEPENDS ${WISPS_SETUP})
 endif()
-set(WISPS_ZIP_DIR ${CMAKE_BINARY_DIR}/zip)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(OUTPUT ${WISPS_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WISPS_ZIP_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:wisps_scr> ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt ${WISPS_ZIP_DIR}
-  COMMAND ${CMAKE_COMMAND} -E chdir ${WISPS_ZIP_DIR} ${CMAKE_COMMAND} -E tar cf ${WISPS_ZIP} --format=zip --mtime=2026-01-01 wisps.scr README.txt
-  DEPENDS wisps_scr ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/windows_zip.py ${WISPS_ZIP} ${WISPS_SOURCE_DATE_EPOCH}
+          wisps.scr=$<TARGET_FILE:wisps_scr> README.txt=${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
+          LICENSE.txt=${WISPS_LICENSE}
+  DEPENDS wisps_scr ${CMAKE_SOURCE_DIR}/cmake/windows_zip.py ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
+          ${WISPS_LICENSE}
   COMMENT "zip wisps-${PROJECT_VERSION}-windows.zip")
 add_custom_target(wisps_zip ALL DEPENDS ${WISPS_ZIP})

@@ -10,6 +10,9 @@ for binary in bin/wisps libexec/xscreensaver/wisps; do
   [ -x "$prefix/$binary" ] || fail "$binary missing or not executable"
   "$prefix/$binary" --version | grep -q '^wisps ' || fail "$binary does not run"
 done
+# One program: the hack is a relative link to it, which holds wherever the tree goes.
+[ "$(readlink "$prefix/libexec/xscreensaver/wisps")" = ../../bin/wisps ] ||
+  fail "libexec/xscreensaver/wisps is not a link to ../../bin/wisps"
 config="$prefix/share/xscreensaver/config/wisps.xml"
 [ -f "$config" ] || fail "no xscreensaver config"
 python3 - "$config" <<'PY' || fail "xscreensaver config is not what xscreensaver reads"
@@ -25,6 +28,18 @@ desktop="$prefix/share/applications/wisps.desktop"
 [ -f "$desktop" ] || fail "no .desktop file"
 grep -qx 'Exec=wisps' "$desktop" && grep -qx 'Type=Application' "$desktop" && grep -qx 'Name=Wisps' "$desktop" ||
   fail ".desktop file does not launch wisps"
+grep -qx 'Icon=wisps' "$desktop" || fail ".desktop file names no icon"
+# MATE's screen saver: its menu lists this folder, and runs Exec from the hack folders.
+saver="$prefix/share/applications/screensavers/wisps.desktop"
+[ -f "$saver" ] || fail "no screen saver .desktop file"
+for line in 'Exec=wisps --root' 'TryExec=wisps' 'Categories=Screensaver;' 'OnlyShowIn=MATE;' 'Icon=wisps'; do
+  grep -qxF "$line" "$saver" || fail "screen saver .desktop file lacks $line"
+done
+for size in 256 128 64 48 32 24 16; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/wisps.png"
+  file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," || fail "no ${size}x${size} PNG icon"
+done
+[ -f "$prefix/share/metainfo/org.example.wisps.metainfo.xml" ] || fail "no AppStream metainfo"
 [ -f "$prefix/share/man/man6/wisps.6" ] || fail "no manual page"
 grep -q '^\.TH WISPS 6 .*"wisps '"$("$prefix/bin/wisps" --version | cut -d' ' -f2)"'"' "$prefix/share/man/man6/wisps.6" ||
   fail "the manual page does not carry the program's version"

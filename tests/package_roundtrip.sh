@@ -1,27 +1,50 @@
 #!/bin/bash
 # The Debian package for real: installed into this machine with apt-get, its
-# xscreensaver hack run by the real daemon, its manual page found, and then
+# own autopkgtest run on it, its xscreensaver hack run by the real daemon and
+# its menu entry by MATE's screen saver, its manual page found, and then
 # purged with none of its files left behind. Needs root (CI runs as root).
 #   package_roundtrip.sh DEB BUILD_DIR
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 deb="$(realpath "$1")"
 build="$2"
 fail() { echo "package round trip: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root to install the package"
 export DEBIAN_FRONTEND=noninteractive
+scratch="$(mktemp -d /tmp/wisps-roundtrip-XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
 apt-get install -y --no-install-recommends "$deb" >/dev/null
 files="$(dpkg -L wisps | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
 for path in /usr/bin/wisps /usr/libexec/xscreensaver/wisps /usr/share/xscreensaver/config/wisps.xml \
-            /usr/share/applications/wisps.desktop /usr/share/doc/wisps/README.md.gz \
-            /usr/share/doc/wisps/wisps.png /usr/share/doc/wisps/wisps.webp /usr/share/doc/wisps/wisps-web.png; do
+            /usr/share/applications/wisps.desktop /usr/share/applications/screensavers/wisps.desktop \
+            /usr/share/metainfo/org.example.wisps.metainfo.xml /usr/share/doc/wisps/README.md.gz \
+            /usr/share/doc/wisps/wisps.png /usr/share/doc/wisps/wisps.webp /usr/share/doc/wisps/wisps-web.png \
+            /usr/share/icons/hicolor/{256x256,128x128,64x64,48x48,32x32,24x24,16x16}/apps/wisps.png; do
   grep -qx "$path" <<<"$files" || fail "$path is not in the package"
 done
+# One program: the hack is a link to it.
+[ "$(readlink -f /usr/libexec/xscreensaver/wisps)" = /usr/bin/wisps ] ||
+  fail "/usr/libexec/xscreensaver/wisps is not a link to /usr/bin/wisps"
 man -w wisps | grep -q '/usr/share/man/man6/wisps.6' || fail "man -w wisps finds no page"
 /usr/bin/wisps --version | grep -q '^wisps ' || fail "the installed wisps does not run"
+
+# The package's own tests (debian/tests), as Debian runs them, on this
+# machine: the source they need is debian/ and the digest they check.
+mkdir -p "$scratch/source/tests"
+cp -r "$root/debian" "$scratch/source/"
+mkdir -p "$scratch/source/tests/expected"
+cp "$root/tests/expected/headless_runs.txt" "$scratch/source/tests/expected/"
+autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$scratch/source/" -- null >"$scratch/autopkgtest.log" 2>&1 ||
+  { cat "$scratch/autopkgtest.log"; fail "autopkgtest failed"; }
+grep -E '^(headless-png|digest) +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx 2 ||
+  { cat "$scratch/autopkgtest/summary"; fail "autopkgtest did not pass both tests"; }
+
 WISPS_HACK=/usr/libexec/xscreensaver/wisps "$build/tests/xscreensaver_test" >/dev/null ||
   fail "the xscreensaver daemon did not run the installed hack"
+"$build/tests/mate_screensaver_test" >"$scratch/mate.log" 2>&1 ||
+  { grep -v '^\[' "$scratch/mate.log" | tail -30; fail "MATE's screen saver did not run the installed entry"; }
 apt-get purge -y wisps >/dev/null
 left=""
 for path in $files; do [ -e "$path" ] && left="$left $path"; done
 [ -z "$left" ] || fail "left behind after purge:$left"
-echo "package round trip ok: installed, run by xscreensaver, man page found, purged clean"
+echo "package round trip ok: installed, its autopkgtest passed, run by xscreensaver and by MATE's screen saver, man page found, purged clean"

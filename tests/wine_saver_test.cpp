@@ -302,6 +302,8 @@ TEST_F(WineSetup, InstallsRegistersRunsAndUninstallsWithoutTrace) {
   std::string current = query(kDesktopKey, "SCRNSAVE.EXE");
   EXPECT_NE(current.find("wisps.scr"), std::string::npos) << current;
   EXPECT_NE(query(kDesktopKey, "ScreenSaveActive").find("1"), std::string::npos);
+  std::string licence = readFile(WISPS_WINE_PREFIX "/drive_c/Program Files/Wisps/LICENSE.txt");
+  EXPECT_EQ(licence.rfind("MIT License", 0), 0u) << "no LICENSE.txt beside the uninstaller";
 
   start("C:\\windows\\system32\\wisps.scr", {"/s"});
   ASSERT_TRUE(showsSmoke(0.2));

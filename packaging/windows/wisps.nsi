@@ -1,16 +1,19 @@
 ; The Windows installer: wisps.scr into the 32-bit system folder (System32 on
 ; 32-bit Windows; a 32-bit installer's $SYSDIR is SysWOW64 on 64-bit Windows),
 ; an entry in Apps & features, and, checked by default, Wisps as the current
-; screen saver. Built on Debian: makensis -DVERSION=x.y.z -DSCR=path -DOUT=path
+; screen saver; the licence shown before and kept beside the uninstaller.
+; Built on Debian: makensis -DVERSION=x.y.z -DSCR=path -DLICENSE=path -DOUT=path
 Unicode True
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; The same input gives the same setup program: no file's own time goes in.
+SetDateSave off
 
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 
-!ifndef VERSION | SCR | OUT
-  !error "makensis -DVERSION=... -DSCR=... -DOUT=..."
+!ifndef VERSION | SCR | LICENSE | OUT
+  !error "makensis -DVERSION=... -DSCR=... -DLICENSE=... -DOUT=..."
 !endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Wisps"
@@ -27,6 +30,9 @@ VIAddVersionKey "FileDescription" "Wisps screen saver setup"
 VIAddVersionKey "CompanyName" "Wisps developers"
 VIAddVersionKey "LegalCopyright" "2026 Wisps developers"
 
+LicenseData "${LICENSE}"
+
+Page license
 Page components
 Page instfiles
 UninstPage uninstConfirm
@@ -37,6 +43,7 @@ Section "Wisps screen saver" SectionSaver
   SetOutPath "$SYSDIR"
   File "/oname=wisps.scr" "${SCR}"
   SetOutPath "$INSTDIR"
+  File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Wisps screen saver"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -66,6 +73,7 @@ Section "Uninstall"
     DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd
