@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -117,6 +118,56 @@ ScreenColours readPng(const std::string& path) {
   if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
   colours.lit = lit / (static_cast<double>(colours.width) * colours.height);
   return colours;
+}
+
+double cpuSeconds(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');  // the name may hold spaces
+  if (end == std::string::npos) return -1;
+  std::vector<std::string> fields;
+  size_t at = end + 2;
+  while (at < stat.size()) {
+    size_t next = stat.find(' ', at);
+    if (next == std::string::npos) next = stat.size();
+    fields.push_back(stat.substr(at, next - at));
+    at = next + 1;
+  }
+  // After the name: state is field 3, utime 14 and stime 15.
+  if (fields.size() < 13) return -1;
+  double ticks = std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::vector<ProtocolLine> protocolLog(const std::string& log) {
+  std::vector<ProtocolLine> lines;
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(at, end - at);
+    at = end + 1;
+    unsigned whole = 0, part = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "[%u.%u]%n", &whole, &part, &used) == 2 && used > 0)
+      lines.push_back(ProtocolLine{whole, line.substr(used)});
+  }
+  return lines;
+}
+
+uint32_t protocolClockMs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint32_t micros = static_cast<uint32_t>(now.tv_sec * 1000000ull + now.tv_nsec / 1000);
+  return micros / 1000;
+}
+
+int protocolMsBetween(uint32_t from, uint32_t to) {
+  // The clock wraps at 2^32 microseconds, which is this in milliseconds.
+  const int64_t wrap = 4294967296ll / 1000;
+  int64_t difference = (static_cast<int64_t>(to) - from) % wrap;
+  if (difference > wrap / 2) difference -= wrap;
+  if (difference < -wrap / 2) difference += wrap;
+  return static_cast<int>(difference);
 }
 
 PointerHelper::PointerHelper(const SwaySession& session) {

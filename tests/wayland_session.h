@@ -5,6 +5,7 @@
 
 #include "x_session.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,22 @@ struct SwaySession {
 
 /// The colours of a PNG file (black when it cannot be read).
 ScreenColours readPng(const std::string& path);
+
+/// CPU time (user and system, every thread) a process has used, in seconds.
+double cpuSeconds(pid_t pid);
+
+/// One line of a client's WAYLAND_DEBUG log: when (libwayland's clock, in
+/// milliseconds, see protocolClockMs) and what.
+struct ProtocolLine {
+  uint32_t ms;
+  std::string text;
+};
+std::vector<ProtocolLine> protocolLog(const std::string& log);
+/// libwayland's WAYLAND_DEBUG clock now: real-time microseconds kept to 32
+/// bits, in milliseconds (it wraps every 71 minutes; compare differences).
+uint32_t protocolClockMs();
+/// Milliseconds from `from` to `to` on that clock, across a wrap.
+int protocolMsBetween(uint32_t from, uint32_t to);
 
 /// The project's pointer helper: a virtual pointer on the session's seat,
 /// kept alive while it runs, moved by "move DX DY" and "click" lines; a

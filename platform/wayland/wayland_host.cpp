@@ -38,6 +38,9 @@ const uint64_t kReleaseWaitMs = 500;
 const uint64_t kFocusHandoverMs = 200;
 // How an output's process ends when its output went away, not by input.
 const int kOutputGoneStatus = 3;
+// How often a process with other outputs' processes looks at them while
+// it has nothing to draw.
+const int kChildCheckMs = 500;
 
 
 struct Toplevel {
@@ -47,6 +50,7 @@ struct Toplevel {
   wl_egl_window* eglWindow;
   WaylandSurface saverSurface;
   bool configured;
+  wl_callback* frameDone;  // asked for with the last frame; null once it came
   int configuredWidth;  // from the last configure; 0 when the client may choose
   int configuredHeight;
   bool activated;
@@ -68,6 +72,11 @@ struct Host {
 };
 
 Host host;
+
+// Full screen over several outputs: the first output's process holds the
+// others' (see startOutputProcesses).
+pid_t children[kMaxOutputs];
+int childCount = 0;
 
 void noteInput(void*, const InputEvent& event) {
   if (host.saver && inputCloses(&host.seat.watch, event)) host.closing = true;
@@ -137,10 +146,30 @@ void surfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
     makeSaver(width, height);
   } else {
     noteWantedSize(&host.wanted, width, height);
+    // The answer goes now, not with the next frame: a compositor waits for
+    // it before showing the change, and the next frame may be waiting for
+    // the surface to be shown.
+    wl_surface_commit(host.top.surface);
   }
 }
 
 const xdg_surface_listener kSurfaceListener = {surfaceConfigure};
+
+// The compositor shows the last frame: the next may be drawn. It stops
+// saying so while nothing can see the surface, and drawing stops with it.
+void frameShown(void*, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  if (callback == host.top.frameDone) host.top.frameDone = nullptr;
+}
+
+const wl_callback_listener kFrameListener = {frameShown};
+
+// Asks to hear when this frame is shown; the swap that draws it commits
+// the request.
+void askFrameDone() {
+  host.top.frameDone = wl_surface_frame(host.top.surface);
+  wl_callback_add_listener(host.top.frameDone, &kFrameListener, nullptr);
+}
 
 void openToplevel() {
   host.top.surface = wl_compositor_create_surface(host.globals.compositor);
@@ -162,6 +191,7 @@ void closeToplevel() {
   if (host.saver) destroySaverWindow(host.saver);
   host.saver = nullptr;
   if (host.top.eglWindow) wl_egl_window_destroy(host.top.eglWindow);
+  if (host.top.frameDone) wl_callback_destroy(host.top.frameDone);
   if (host.top.toplevel) xdg_toplevel_destroy(host.top.toplevel);
   if (host.top.xdgSurface) xdg_surface_destroy(host.top.xdgSurface);
   if (host.top.surface) wl_surface_destroy(host.top.surface);
@@ -209,7 +239,23 @@ bool pumpEvents(int milliseconds) {
 
 bool childEndedByInput();
 
-// The frame timer as a window timer behaves: a late tick is delivered once.
+// How long the loop may sleep when nothing is due: until the next pending
+// deadline (a focus handover, a size settling), or for good; a stop
+// signal or the compositor's next event wakes it.
+int idleWait() {
+  uint64_t now = monotonicMs();
+  uint64_t due = UINT64_MAX;
+  if (host.focusLostAtMs) due = host.focusLostAtMs + kFocusHandoverMs;
+  if (host.wanted.dueMs && host.wanted.dueMs < due) due = host.wanted.dueMs;
+  int wait = due == UINT64_MAX ? -1 : due <= now ? 0 : static_cast<int>(due - now);
+  // The other outputs' processes are looked at now and then: one ended by
+  // input ends this one too.
+  if (childCount > 0 && (wait < 0 || wait > kChildCheckMs)) wait = kChildCheckMs;
+  return wait;
+}
+
+// The frame timer as a window timer behaves (a late tick is delivered
+// once), and a tick waits for the compositor to have shown the last frame.
 int runLoop() {
   uint64_t nextTick = monotonicMs() + kFramePeriodMs;
   for (;;) {
@@ -218,8 +264,8 @@ int runLoop() {
     if (!host.closing) followResize();
     if (host.closing) return host.outputGone ? kOutputGoneStatus : 0;
     uint64_t now = monotonicMs();
-    bool ticking = host.saver && host.saver->timerRunning;
-    int wait = !ticking ? 100 : now < nextTick ? static_cast<int>(nextTick - now) : 0;
+    bool ticking = host.saver && host.saver->timerRunning && !host.top.frameDone;
+    int wait = !ticking ? idleWait() : now < nextTick ? static_cast<int>(nextTick - now) : 0;
     if (!pumpEvents(wait)) {
       report("lost the connection to the Wayland compositor");
       return 1;
@@ -227,6 +273,7 @@ int runLoop() {
     now = monotonicMs();
     if (!ticking || now < nextTick) continue;
     sched_yield();  // the rest of this time slice is the desktop's
+    askFrameDone();
     deliverTick(host.saver);
     nextTick = nextTickAfter(nextTick, now, host.saver->timerPeriodMs);
   }
@@ -243,9 +290,6 @@ void swallowClosingRelease() {
 }
 
 // --- Several outputs: one process each --------------------------------------
-
-pid_t children[kMaxOutputs];
-int childCount = 0;
 
 bool childEndedByInput() {
   for (int i = 0; i < childCount; ++i) {

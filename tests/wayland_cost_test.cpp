@@ -1,0 +1,108 @@
+// What the Wayland window costs while nobody can see it, on a headless sway:
+// CPU time over 5 s seen and unseen (moved to a hidden workspace, or under a
+// full-screen window), how soon a frame comes once it is seen again, and
+// input still handled meanwhile.
+#include <gtest/gtest.h>
+
+#include "wayland_session.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+const int kPictureTimeoutMs = 15000;
+const int kMeasureMs = 5000;
+// Hidden may cost this share of seen at most.
+const double kHiddenShare = 0.02;
+// The first frame once seen again comes this soon at most.
+const int kFirstFrameMs = 100;
+
+struct HidingWay {
+  const char* name;
+  const char* hide;  // swaymsg arguments; "" where the other window does it
+  const char* show;
+  const char* hideAgain;
+  bool otherWindowOnTop;
+};
+
+const HidingWay kHidingWays[] = {
+    {"hidden workspace", "'[app_id=wisps] move to workspace 2'", "workspace 2", "workspace 1",
+     false},
+    {"full-screen window on top", "'[app_id=other] fullscreen enable'",
+     "'[app_id=other] fullscreen disable'", "'[app_id=other] fullscreen enable'", true},
+};
+
+double cpuOver(pid_t pid, int milliseconds) {
+  double before = cpuSeconds(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  return cpuSeconds(pid) - before;
+}
+
+int commitsSince(const std::string& log, uint32_t since, uint32_t* first) {
+  int count = 0;
+  for (const ProtocolLine& line : protocolLog(log)) {
+    if (line.text.find(".commit()") == std::string::npos || line.text.find("-> ") == std::string::npos) continue;
+    if (protocolMsBetween(since, line.ms) < 0) continue;
+    if (count++ == 0 && first) *first = line.ms;
+  }
+  return count;
+}
+
+TEST(WaylandUnseen, CostsNothingHiddenAndDrawsAgainAtOnceWhenSeen) {
+  for (const HidingWay& way : kHidingWays) {
+    SCOPED_TRACE(way.name);
+    SwaySession session;
+    ASSERT_TRUE(session.running()) << "sway did not start";
+    PointerHelper other(session);
+    ASSERT_TRUE(other.ready()) << other.helper.errors();
+    ChildProcess wisps;
+    std::vector<std::string> environment = session.environment();
+    environment.push_back("DISPLAY=");
+    environment.push_back("WAYLAND_DEBUG=client");  // the frames, as commits with times
+    ASSERT_TRUE(wisps.start({WISPS_BINARY}, environment));
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+      ScreenColours colours = session.screenshot("HEADLESS-1");
+      return blueDominant(colours) && colours.lit > 0.05;
+    })) << wisps.errors().substr(0, 2000);
+
+    double seen = cpuOver(wisps.pid, kMeasureMs);
+    if (way.otherWindowOnTop) {
+      other.send("window other");
+      ASSERT_TRUE(eventually(3000, [&] {
+        return session.message("-t get_tree").find("\"app_id\": \"other\"") != std::string::npos;
+      }));
+    }
+    session.message(way.hide);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the frame in flight
+    uint32_t hiddenFrom = protocolClockMs();
+    double hidden = cpuOver(wisps.pid, kMeasureMs);
+    int hiddenFrames = commitsSince(wisps.errors(), hiddenFrom, nullptr);
+
+    uint32_t shownAt = protocolClockMs();
+    session.message(way.show);
+    uint32_t firstFrame = 0;
+    ASSERT_TRUE(eventually(2000, [&] { return commitsSince(wisps.errors(), shownAt, &firstFrame) > 0; }))
+        << "no frame once seen again";
+    int firstFrameMs = protocolMsBetween(shownAt, firstFrame);
+    std::printf("[ %s ] seen %.3f s, hidden %.3f s of CPU per %d s (%.2f %%), %d frames hidden, "
+                "first frame %d ms after being seen\n",
+                way.name, seen, hidden, kMeasureMs / 1000, 100 * hidden / seen, hiddenFrames,
+                firstFrameMs);
+    EXPECT_GT(seen, 0.05) << "the seen window hardly drew";
+    EXPECT_LE(hidden, kHiddenShare * seen);
+    EXPECT_LE(hiddenFrames, 1);
+    EXPECT_LE(firstFrameMs, kFirstFrameMs);
+
+    // Input is handled while hidden: the compositor's close request ends it.
+    session.message(way.hideAgain);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.message("'[app_id=wisps] kill'");
+    ASSERT_TRUE(wisps.waitFor(5000)) << "a hidden window did not close when asked";
+    EXPECT_EQ(wisps.exitCode(), 0);
+  }
+}
+
+}  // namespace
