@@ -97,6 +97,53 @@ TEST(CommandLine, RefusesWithOneLineNamingTheProblem) {
   }
 }
 
+TEST(CommandLine, TheDisplayServerMayBeNamedAnywhere) {
+  const struct {
+    std::vector<std::string> args;
+    SaverMode mode;
+    DisplayServer server;
+  } cases[] = {
+      {{"--wayland", "-s"}, SaverMode::FullScreen, DisplayServer::Wayland},
+      {{"-s", "--wayland"}, SaverMode::FullScreen, DisplayServer::Wayland},
+      {{"/S", "--x11"}, SaverMode::FullScreen, DisplayServer::X11},
+      {{"--wayland"}, SaverMode::Window, DisplayServer::Wayland},
+      {{"--wayland", "--wayland", "-s"}, SaverMode::FullScreen, DisplayServer::Wayland},
+      {{"-p", "12", "--x11"}, SaverMode::Preview, DisplayServer::X11},
+      {{"-root", "--x11", "-window-id", "9"}, SaverMode::ForeignWindow, DisplayServer::X11},
+      {{"-s"}, SaverMode::FullScreen, DisplayServer::Any},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.command.kind, CommandKind::Desktop) << shown;
+    EXPECT_EQ(parsed.command.mode, c.mode) << shown;
+    EXPECT_EQ(parsed.command.server, c.server) << shown;
+  }
+  EXPECT_EQ(parse({"-p", "--x11", "0x2a"}).command.windowId, 0x2aul);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } refused[] = {
+      {{"-s", "--wayland", "--x11"}, "one display server"},
+      {{"-p", "12", "--wayland"}, "name X windows"},
+      {{"--wayland", "-root"}, "name X windows"},
+      {{"--headless", "--x11"}, "desktop mode"},
+      {{"--help", "--wayland"}, "desktop mode"},
+      {{"-s", "now", "--wayland"}, "unexpected argument 'now'"},
+  };
+  for (const auto& c : refused) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    EXPECT_FALSE(parsed.ok) << shown;
+    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
+  }
+}
+
 TEST(CommandLine, WindowIdsAreDecimalOrHexWithinThirtyTwoBits) {
   unsigned long id = 0;
   EXPECT_TRUE(parseWindowId("4294967295", &id));

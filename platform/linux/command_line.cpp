@@ -80,33 +80,12 @@ bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
 
 }  // namespace
 
-// --x11 or --wayland, first, picks the display server; the rest is read as
-// without it. X window ids mean X11.
-bool parseForcedServer(int argc, char** argv, CommandLine* command, std::string* error) {
-  std::string forced = argv[1];
-  command->server = forced == "--x11" ? DisplayServer::X11 : DisplayServer::Wayland;
-  std::vector<char*> rest(argv, argv + argc);
-  rest.erase(rest.begin() + 1);
-  if (!parseCommandLine(static_cast<int>(rest.size()), rest.data(), command, error)) return false;
-  command->server = forced == "--x11" ? DisplayServer::X11 : DisplayServer::Wayland;
-  if (command->kind != CommandKind::Desktop) {
-    *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
-    return false;
-  }
-  if (forced == "--wayland" && command->mode != SaverMode::Window &&
-      command->mode != SaverMode::FullScreen) {
-    *error = "--wayland: -p, -root and -window-id name X windows";
-    return false;
-  }
-  return true;
-}
+namespace {
 
-bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
-  *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0, false, HeadlessOptions{},
-                         DisplayServer::Any};
+// Everything but the display server, which may be named anywhere and is
+// taken out first.
+bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) {
   if (argc < 2) return true;
-  if (std::strcmp(argv[1], "--x11") == 0 || std::strcmp(argv[1], "--wayland") == 0)
-    return parseForcedServer(argc, argv, command, error);
   std::string first = argv[1];
   std::string folded = lowered(argv[1]);
   if (first == "--help" || first == "-h") {
@@ -140,6 +119,46 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
   return false;
 }
 
+// What the display server allows.
+bool serverFits(const CommandLine& command, const std::string& forced, std::string* error) {
+  bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen;
+  if (!forced.empty() && command.kind != CommandKind::Desktop) {
+    *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
+    return false;
+  }
+  if (command.server == DisplayServer::Wayland && !waylandMode) {
+    *error = "--wayland: -p, -root and -window-id name X windows";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
+  *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
+                         DisplayServer::Any};
+  std::vector<char*> rest;
+  std::string forced;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i > 0 && (arg == "--x11" || arg == "--wayland")) {
+      if (!forced.empty() && forced != arg) {
+        *error = "--x11 and --wayland: one display server at a time";
+        return false;
+      }
+      forced = arg;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (!parseMode(static_cast<int>(rest.size()), rest.data(), command, error)) return false;
+  command->server = forced == "--x11"       ? DisplayServer::X11
+                    : forced == "--wayland" ? DisplayServer::Wayland
+                                            : DisplayServer::Any;
+  return serverFits(*command, forced, error);
+}
+
 const char* commandUsage() {
   return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
          "       wisps --headless [options]\n"
@@ -150,9 +169,11 @@ const char* commandUsage() {
          "  -window-id ID          draw into X window ID\n"
          "  -root                  draw where xscreensaver asks: XSCREENSAVER_WINDOW,\n"
          "                         else the virtual root, else the root window\n"
+
          "  -c, /c                 configure: there is nothing to configure\n"
-         "  --x11, --wayland       use that display server (by default Wayland when\n"
-         "                         WAYLAND_DISPLAY names one that answers, else X11)\n"
+         "  --x11, --wayland       use that display server, anywhere on the line (by\n"
+         "                         default Wayland when WAYLAND_DISPLAY names one that\n"
+         "                         answers, else X11)\n"
          "  --help                 this text\n"
          "  --version              the version\n";
 }
