@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -175,6 +176,84 @@ TEST_F(Wayland, ThePictureIsKeptWhereBuffersAreNot) {
   wisps.signal(SIGTERM);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
   EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+}
+
+// On a scaled output the buffer is at the output's own pixels, never at
+// the logical size stretched, and no commit is larger than the configure.
+// sway 1.7 has no fractional-scale-v1: at 1.5 it asks for scale 2 and
+// shrinks, which is as sharp as it gets there.
+TEST(WaylandScaled, FullScreenDrawsAtTheOutputsPixels) {
+  const struct {
+    const char* scale;
+    int logicalWidth, logicalHeight;  // 640x480 over the scale, as sway rounds it
+    int bufferScale;                  // the integer scale sway 1.7 tells clients
+  } cases[] = {{"2", 320, 240, 2}, {"1.5", 426, 320, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("scale ") + c.scale);
+    SwaySession session(1, std::string("scale ") + c.scale);
+    ASSERT_TRUE(session.running()) << "sway did not start";
+    ChildProcess wisps;
+    std::vector<std::string> environment = session.environment();
+    environment.push_back("DISPLAY=");
+    environment.push_back("WAYLAND_DEBUG=client");
+    ASSERT_TRUE(wisps.start({WISPS_BINARY, "-s"}, environment));
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+      ScreenColours colours = session.screenshot("HEADLESS-1");
+      return blueDominant(colours) && colours.lit > 0.05;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // past any rebuild
+    std::string shot = session.screenshotFile("HEADLESS-1");
+    double doubled = doubledBlockShare(shot);
+    SurfaceSizes sizes = surfaceSizes(wisps.errors());
+    wisps.signal(SIGTERM);
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+    EXPECT_EQ(wisps.exitCode(), 0);
+
+    std::printf("[ scale %s ] %zu buffers, first %dx%d; doubled 2x2 blocks %.3f\n", c.scale,
+                sizes.buffers.size(), sizes.buffers.empty() ? 0 : sizes.buffers[0].first,
+                sizes.buffers.empty() ? 0 : sizes.buffers[0].second, doubled);
+    EXPECT_EQ(sizes.oversized, "");
+    ASSERT_FALSE(sizes.buffers.empty()) << "no buffers seen in the protocol log";
+    for (const auto& buffer : sizes.buffers) {
+      EXPECT_EQ(buffer.first, c.logicalWidth * c.bufferScale);
+      EXPECT_EQ(buffer.second, c.logicalHeight * c.bufferScale);
+    }
+    EXPECT_GE(doubled, 0);
+    EXPECT_LT(doubled, 0.5) << "the picture is made of doubled pixels";
+  }
+}
+
+// A change of scale is a change of size: the saver is made again at the
+// new pixels once it holds, and meanwhile no commit is too large.
+TEST(WaylandScaled, AWindowFollowsAChangeOfScale) {
+  SwaySession session;
+  ASSERT_TRUE(session.running()) << "sway did not start";
+  ChildProcess wisps;
+  std::vector<std::string> environment = session.environment();
+  environment.push_back("DISPLAY=");
+  environment.push_back("WAYLAND_DEBUG=client");
+  ASSERT_TRUE(wisps.start({WISPS_BINARY}, environment));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+    ScreenColours colours = session.screenshot("HEADLESS-1");
+    return blueDominant(colours) && colours.lit > 0.05;
+  }));
+  session.message("output HEADLESS-1 scale 2");
+  // The settling wait, the new saver and its first frame.
+  SurfaceSizes sizes;
+  bool doubledSize = eventually(5000, [&] {
+    sizes = surfaceSizes(wisps.errors());
+    return !sizes.buffers.empty() && !sizes.configures.empty() &&
+           sizes.buffers.back().first == 2 * sizes.configures.back().first &&
+           sizes.buffers.back().second == 2 * sizes.configures.back().second;
+  });
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(sizes.oversized, "");
+  ASSERT_FALSE(sizes.buffers.empty());
+  ASSERT_FALSE(sizes.configures.empty());
+  EXPECT_TRUE(doubledSize) << "last buffer " << sizes.buffers.back().first << "x"
+                           << sizes.buffers.back().second << " for a configure of "
+                           << sizes.configures.back().first << "x" << sizes.configures.back().second;
 }
 
 // Not tuned to one compositor: weston's desktop shell shows it too. Its

@@ -13,12 +13,16 @@
 #include "platform/wayland/wayland_seat.h"
 #include "platform/wayland/wayland_surface.h"
 #include "shell/frame_period.h"
+#include "fractional-scale-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <ctime>
 #include <poll.h>
@@ -47,12 +51,19 @@ struct Toplevel {
   wl_surface* surface;
   xdg_surface* xdgSurface;
   xdg_toplevel* toplevel;
+  wp_viewport* viewport;               // where offered: the buffer shown at the logical size
+  wp_fractional_scale_v1* fractional;  // where offered, with the viewport
   wl_egl_window* eglWindow;
   WaylandSurface saverSurface;
   bool configured;
   wl_callback* frameDone;  // asked for with the last frame; null once it came
   int configuredWidth;  // from the last configure; 0 when the client may choose
   int configuredHeight;
+  int logicalWidth;     // the size the compositor places, in its units
+  int logicalHeight;
+  unsigned enteredOutputs;  // a bit for each output index the surface is on
+  int preferredScale120;    // fractional-scale's, in 120ths; 0 until told
+  int bufferScale;          // set_buffer_scale's, without a viewport
   bool activated;
 };
 
@@ -63,7 +74,8 @@ struct Host {
   Toplevel top;
   WaylandSeat seat;
   HWND saver;
-  SettlingSize wanted;  // the toplevel's size as last configured
+  SettlingSize wanted;  // the buffer's size in pixels as last worked out
+  int wantedScale;      // and the integer scale it goes with
   bool closing;
   bool outputGone;
   uint64_t focusLostAtMs;  // 0: no loss pending
@@ -107,9 +119,9 @@ void topClose(void*, xdg_toplevel*) {
 // xdg_wm_base is bound at version 1: bounds and capabilities never come.
 const xdg_toplevel_listener kToplevelListener = {topConfigure, topClose, nullptr, nullptr};
 
-// The size to make the saver at: what the compositor asks, else the
-// output's mode for full screen (its first configure is 0x0), else the
-// window's own.
+// The size the compositor places the surface at: what it asks, else the
+// output's logical size for full screen (its first configure is 0x0),
+// else the window's own.
 bool chosenSize(int* width, int* height) {
   *width = host.top.configuredWidth;
   *height = host.top.configuredHeight;
@@ -119,10 +131,47 @@ bool chosenSize(int* width, int* height) {
     *height = kWindowHeight;
     return true;
   }
-  const WaylandOutput& output = host.globals.outputs[host.output];
-  *width = output.width;
-  *height = output.height;
-  return *width > 0 && *height > 0;
+  return logicalOutputSize(host.globals.outputs[host.output], width, height);
+}
+
+// The integer scale of the outputs the surface is on (the largest); before
+// it is on any, of the output it covers, or of the largest there is.
+int integerScale() {
+  int scale = 0;
+  for (int i = 0; i < host.globals.outputCount; ++i)
+    if (host.top.enteredOutputs & (1u << i) && !host.globals.outputs[i].gone)
+      scale = std::max(scale, host.globals.outputs[i].scale);
+  if (scale > 0) return scale;
+  if (host.mode != SaverMode::Window) return host.globals.outputs[host.output].scale;
+  for (int i = 0; i < host.globals.outputCount; ++i)
+    if (!host.globals.outputs[i].gone) scale = std::max(scale, host.globals.outputs[i].scale);
+  return scale > 0 ? scale : 1;
+}
+
+// The buffer at the output's own pixels: the logical size times the
+// fractional scale where the compositor says it (shown through the
+// viewport), else times the integer scale.
+void pixelSize(int width, int height, int* pixelWidth, int* pixelHeight, int* scale) {
+  *scale = integerScale();
+  if (host.top.viewport && host.top.preferredScale120 > 0) {
+    *pixelWidth = static_cast<int>(std::lround(width * host.top.preferredScale120 / 120.0));
+    *pixelHeight = static_cast<int>(std::lround(height * host.top.preferredScale120 / 120.0));
+    return;
+  }
+  *pixelWidth = width * *scale;
+  *pixelHeight = height * *scale;
+}
+
+// The viewport shows whatever buffer is there at the logical size, so no
+// buffer is ever larger than the configure, even before the saver is made
+// again at a new size; without one, the buffer scale says how to shrink.
+void placeBuffer(int scale) {
+  if (host.top.viewport) {
+    wp_viewport_set_destination(host.top.viewport, host.top.logicalWidth, host.top.logicalHeight);
+  } else if (scale != host.top.bufferScale) {
+    wl_surface_set_buffer_scale(host.top.surface, scale);
+    host.top.bufferScale = scale;
+  }
 }
 
 void makeSaver(int width, int height) {
@@ -137,20 +186,34 @@ void makeSaver(int width, int height) {
   host.wanted = SettlingSize{width, height, 0};
 }
 
+// The logical size or the scale changed (or the first configure came):
+// the saver is made at once the first time, later once the size holds.
+void followSize() {
+  if (!host.top.configured) return;
+  int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0, scale = 1;
+  if (!chosenSize(&width, &height)) return;
+  host.top.logicalWidth = width;
+  host.top.logicalHeight = height;
+  pixelSize(width, height, &pixelWidth, &pixelHeight, &scale);
+  if (!host.top.eglWindow) {
+    placeBuffer(scale);
+    makeSaver(pixelWidth, pixelHeight);
+    host.wantedScale = scale;
+    return;
+  }
+  if (host.top.viewport) placeBuffer(scale);
+  noteWantedSize(&host.wanted, pixelWidth, pixelHeight);
+  host.wantedScale = scale;
+  // The answer goes now, not with the next frame: a compositor waits for
+  // it before showing the change, and the next frame may be waiting for
+  // the surface to be shown.
+  wl_surface_commit(host.top.surface);
+}
+
 void surfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
   xdg_surface_ack_configure(surface, serial);
   host.top.configured = true;
-  int width = 0, height = 0;
-  if (!chosenSize(&width, &height)) return;
-  if (!host.top.eglWindow) {
-    makeSaver(width, height);
-  } else {
-    noteWantedSize(&host.wanted, width, height);
-    // The answer goes now, not with the next frame: a compositor waits for
-    // it before showing the change, and the next frame may be waiting for
-    // the surface to be shown.
-    wl_surface_commit(host.top.surface);
-  }
+  followSize();
 }
 
 const xdg_surface_listener kSurfaceListener = {surfaceConfigure};
@@ -171,8 +234,50 @@ void askFrameDone() {
   wl_callback_add_listener(host.top.frameDone, &kFrameListener, nullptr);
 }
 
-void openToplevel() {
+int outputIndex(wl_output* output) {
+  for (int i = 0; i < host.globals.outputCount; ++i)
+    if (host.globals.outputs[i].output == output) return i;
+  return -1;
+}
+
+void surfaceEnter(void*, wl_surface*, wl_output* output) {
+  int index = outputIndex(output);
+  if (index < 0) return;
+  host.top.enteredOutputs |= 1u << index;
+  followSize();
+}
+
+void surfaceLeave(void*, wl_surface*, wl_output* output) {
+  int index = outputIndex(output);
+  if (index < 0) return;
+  host.top.enteredOutputs &= ~(1u << index);
+  followSize();
+}
+
+const wl_surface_listener kSurfaceOutputs = {surfaceEnter, surfaceLeave};
+
+void preferredScale(void*, wp_fractional_scale_v1*, uint32_t scale) {
+  host.top.preferredScale120 = static_cast<int>(scale);
+  followSize();
+}
+
+const wp_fractional_scale_v1_listener kFractionalListener = {preferredScale};
+
+// The surface, and the scale it is shown at.
+void openSurface() {
   host.top.surface = wl_compositor_create_surface(host.globals.compositor);
+  wl_surface_add_listener(host.top.surface, &kSurfaceOutputs, nullptr);
+  host.top.bufferScale = 1;
+  if (!host.globals.viewporter) return;
+  host.top.viewport = wp_viewporter_get_viewport(host.globals.viewporter, host.top.surface);
+  if (!host.globals.fractionalScale) return;
+  host.top.fractional =
+      wp_fractional_scale_manager_v1_get_fractional_scale(host.globals.fractionalScale, host.top.surface);
+  wp_fractional_scale_v1_add_listener(host.top.fractional, &kFractionalListener, nullptr);
+}
+
+void openToplevel() {
+  openSurface();
   host.top.xdgSurface = xdg_wm_base_get_xdg_surface(host.globals.shell, host.top.surface);
   xdg_surface_add_listener(host.top.xdgSurface, &kSurfaceListener, nullptr);
   host.top.toplevel = xdg_surface_get_toplevel(host.top.xdgSurface);
@@ -194,6 +299,8 @@ void closeToplevel() {
   if (host.top.frameDone) wl_callback_destroy(host.top.frameDone);
   if (host.top.toplevel) xdg_toplevel_destroy(host.top.toplevel);
   if (host.top.xdgSurface) xdg_surface_destroy(host.top.xdgSurface);
+  if (host.top.fractional) wp_fractional_scale_v1_destroy(host.top.fractional);
+  if (host.top.viewport) wp_viewport_destroy(host.top.viewport);
   if (host.top.surface) wl_surface_destroy(host.top.surface);
   host.top = Toplevel{};
   wl_display_flush(host.globals.display);
@@ -206,6 +313,7 @@ void outputRemoved(void*, int index) {
 // The saver takes its size at creation only: a new size is a new saver.
 void followResize() {
   if (!host.saver || !sizeChangeSettled(&host.wanted, host.saver)) return;
+  placeBuffer(host.wantedScale);  // applies with the new saver's first frame
   host.saver = remakeSaverAt(host.saver, waylandBackend(), &host.top.saverSurface, host.wanted);
   if (!host.saver) host.closing = true;
 }
