@@ -150,6 +150,19 @@ ScreenColours readPng(const std::string& path) {
   return colours;
 }
 
+double shareOfColour(const std::string& path, int red, int green, int blue) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || rgb.empty()) return -1;
+  size_t same = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] == red && rgb[i + 1] == green && rgb[i + 2] == blue) ++same;
+  return same / (rgb.size() / 3.0);
+}
+
 double cpuSeconds(pid_t pid) {
   std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
   size_t end = stat.rfind(')');  // the name may hold spaces

@@ -41,6 +41,10 @@ ScreenColours readPng(const std::string& path);
 /// picture drawn at half the resolution and doubled. -1 when unreadable.
 double doubledBlockShare(const std::string& path);
 
+/// The share of a PNG's pixels that are exactly this colour (-1 when
+/// unreadable).
+double shareOfColour(const std::string& path, int red, int green, int blue);
+
 /// CPU time (user and system, every thread) a process has used, in seconds.
 double cpuSeconds(pid_t pid);
 

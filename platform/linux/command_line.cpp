@@ -82,8 +82,8 @@ bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
 
 namespace {
 
-// Everything but the display server, which may be named anywhere and is
-// taken out first.
+// Everything but the display server and the Wayland switches, which may
+// stand anywhere and are taken out first.
 bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) {
   if (argc < 2) return true;
   std::string first = argv[1];
@@ -108,6 +108,12 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
     command->mode = SaverMode::FullScreen;
     return noMoreArguments(argc, argv, 2, error);
   }
+  if (first == "--wallpaper") {
+    // Input ends nothing, as in a window someone else owns.
+    command->mode = SaverMode::ForeignWindow;
+    command->wallpaper = true;
+    return noMoreArguments(argc, argv, 2, error);
+  }
   if (isSwitch(folded, "p")) {
     int next = 2;
     command->mode = SaverMode::Preview;
@@ -119,15 +125,26 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
   return false;
 }
 
-// What the display server allows.
+// What the display server and the Wayland switches allow.
 bool serverFits(const CommandLine& command, const std::string& forced, std::string* error) {
-  bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen;
+  bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen ||
+                     command.wallpaper;
   if (!forced.empty() && command.kind != CommandKind::Desktop) {
     *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
     return false;
   }
+  if (command.wallpaper && command.server == DisplayServer::X11) {
+    *error = "--wallpaper is for Wayland; on X11, -root draws on the desktop";
+    return false;
+  }
   if (command.server == DisplayServer::Wayland && !waylandMode) {
     *error = "--wayland: -p, -root and -window-id name X windows";
+    return false;
+  }
+  if (command.xdgFullScreen &&
+      (command.kind != CommandKind::Desktop || command.mode != SaverMode::FullScreen ||
+       command.server == DisplayServer::X11)) {
+    *error = "--xdg-fullscreen goes with -s on Wayland";
     return false;
   }
   return true;
@@ -137,9 +154,10 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
 
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
   *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
-                         DisplayServer::Any};
+                         DisplayServer::Any,   false,             false};
   std::vector<char*> rest;
   std::string forced;
+  bool xdgFullScreen = false;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
     if (i > 0 && (arg == "--x11" || arg == "--wayland")) {
@@ -148,6 +166,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
         return false;
       }
       forced = arg;
+    } else if (i > 0 && arg == "--xdg-fullscreen") {
+      xdgFullScreen = true;
     } else {
       rest.push_back(argv[i]);
     }
@@ -155,12 +175,15 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
   if (!parseMode(static_cast<int>(rest.size()), rest.data(), command, error)) return false;
   command->server = forced == "--x11"       ? DisplayServer::X11
                     : forced == "--wayland" ? DisplayServer::Wayland
+                    : command->wallpaper    ? DisplayServer::Wayland
                                             : DisplayServer::Any;
+  command->xdgFullScreen = xdgFullScreen;
   return serverFits(*command, forced, error);
 }
 
 const char* commandUsage() {
   return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
+         "       wisps --wallpaper\n"
          "       wisps --headless [options]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
          "  (no option)            the saver in a window; Escape or q closes it\n"
@@ -169,7 +192,11 @@ const char* commandUsage() {
          "  -window-id ID          draw into X window ID\n"
          "  -root                  draw where xscreensaver asks: XSCREENSAVER_WINDOW,\n"
          "                         else the virtual root, else the root window\n"
-
+         "  --wallpaper            Wayland: behind the windows on every monitor, until\n"
+         "                         stopped (SIGTERM); input ends nothing. On X11,\n"
+         "                         -root draws on the desktop\n"
+         "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
+         "                         the compositor offers layer-shell overlays\n"
          "  -c, /c                 configure: there is nothing to configure\n"
          "  --x11, --wayland       use that display server, anywhere on the line (by\n"
          "                         default Wayland when WAYLAND_DISPLAY names one that\n"

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     case CommandKind::Headless:
       return runHeadless(command.headless);
     case CommandKind::Desktop:
-      if (usesWayland(command)) return runWayland(command.mode);
+      if (usesWayland(command))
+        return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen});
       return runDesktop(DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow});
   }
   return 2;

@@ -53,14 +53,12 @@ void watchLogicalSize(WaylandGlobals* globals, WaylandOutput* output) {
 
 void addOutput(WaylandGlobals* globals, wl_registry* registry, uint32_t name, uint32_t version) {
   if (globals->outputCount >= kMaxOutputs) return;
-  int index = globals->outputCount++;
-  WaylandOutput* output = &globals->outputs[index];
+  WaylandOutput* output = &globals->outputs[globals->outputCount++];
   *output = WaylandOutput{name, nullptr, nullptr, 0, 0, 1, 0, 0, false};
   output->output = static_cast<wl_output*>(
       wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
   wl_output_add_listener(output->output, &kOutputListener, output);
   watchLogicalSize(globals, output);
-  if (globals->connected && globals->outputAdded) globals->outputAdded(globals->host, index);
 }
 
 void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* interface,
@@ -135,7 +133,6 @@ bool connectWayland(WaylandGlobals* globals, std::string* why) {
     disconnectWayland(globals);
     return false;
   }
-  globals->connected = true;
   return true;
 }
 

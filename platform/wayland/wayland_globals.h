@@ -49,9 +49,6 @@ struct WaylandGlobals {
   int outputCount;
   /// Called when an output goes away (set by the host), with its index.
   void (*outputRemoved)(void* host, int index);
-  /// Called when an output comes once the connection is made, with its index.
-  void (*outputAdded)(void* host, int index);
-  bool connected;
   void* host;
 };
 

@@ -1,7 +1,9 @@
-// runWayland: toplevels, input and the frame timer on one Wayland
+// runWayland: the saver's surface (an xdg toplevel, or a layer-shell
+// overlay or background), input and the frame timer on one Wayland
 // connection. Full screen over several outputs runs one process per output
 // (the saver is one per process); input that ends one ends them all, and an
-// output that goes away ends only its own.
+// output that goes away ends only its own. The wallpaper's first process
+// only watches outputs come and go, with one process drawing on each.
 #include "platform/wayland/wayland_host.h"
 
 #include "platform/posix/host_timing.h"
@@ -15,6 +17,7 @@
 #include "shell/frame_period.h"
 #include "fractional-scale-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
@@ -51,6 +54,7 @@ struct Toplevel {
   wl_surface* surface;
   xdg_surface* xdgSurface;
   xdg_toplevel* toplevel;
+  zwlr_layer_surface_v1* layer;        // instead of the xdg role, on layer-shell
   wp_viewport* viewport;               // where offered: the buffer shown at the logical size
   wp_fractional_scale_v1* fractional;  // where offered, with the viewport
   wl_egl_window* eglWindow;
@@ -70,6 +74,8 @@ struct Toplevel {
 struct Host {
   WaylandGlobals globals;
   SaverMode mode;
+  bool wallpaper;  // a background layer; mode is then ForeignWindow
+  bool layered;    // a layer surface, not an xdg toplevel
   int output;  // full screen: the index of the output this process covers
   Toplevel top;
   WaylandSeat seat;
@@ -271,13 +277,52 @@ void openSurface() {
   if (!host.globals.viewporter) return;
   host.top.viewport = wp_viewporter_get_viewport(host.globals.viewporter, host.top.surface);
   if (!host.globals.fractionalScale) return;
-  host.top.fractional =
-      wp_fractional_scale_manager_v1_get_fractional_scale(host.globals.fractionalScale, host.top.surface);
+  host.top.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(
+      host.globals.fractionalScale, host.top.surface);
   wp_fractional_scale_v1_add_listener(host.top.fractional, &kFractionalListener, nullptr);
+}
+
+void layerConfigure(void*, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
+                    uint32_t height) {
+  host.top.configuredWidth = static_cast<int>(width);
+  host.top.configuredHeight = static_cast<int>(height);
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  host.top.configured = true;
+  followSize();
+}
+
+// The compositor took the layer away (its output went, say): this
+// output's saver ends, as when the output goes.
+void layerClosed(void*, zwlr_layer_surface_v1*) { host.outputGone = true; }
+
+const zwlr_layer_surface_v1_listener kLayerListener = {layerConfigure, layerClosed};
+
+// Full screen as saver and lock programs do it on layer-shell: above
+// panels and notifications, over the whole output, with the keyboard to
+// itself; the wallpaper below every window, taking no keys.
+void openLayer() {
+  uint32_t layer =
+      host.wallpaper ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+  host.top.layer = zwlr_layer_shell_v1_get_layer_surface(
+      host.globals.layerShell, host.top.surface, host.globals.outputs[host.output].output, layer,
+      host.wallpaper ? "wallpaper" : "screensaver");
+  zwlr_layer_surface_v1_add_listener(host.top.layer, &kLayerListener, nullptr);
+  zwlr_layer_surface_v1_set_anchor(host.top.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  zwlr_layer_surface_v1_set_size(host.top.layer, 0, 0);
+  zwlr_layer_surface_v1_set_exclusive_zone(host.top.layer, -1);  // under panels too
+  zwlr_layer_surface_v1_set_keyboard_interactivity(host.top.layer, host.wallpaper ? 0 : 1);
+  wl_surface_commit(host.top.surface);
 }
 
 void openToplevel() {
   openSurface();
+  if (host.layered) {
+    openLayer();
+    return;
+  }
   host.top.xdgSurface = xdg_wm_base_get_xdg_surface(host.globals.shell, host.top.surface);
   xdg_surface_add_listener(host.top.xdgSurface, &kSurfaceListener, nullptr);
   host.top.toplevel = xdg_surface_get_toplevel(host.top.xdgSurface);
@@ -297,6 +342,7 @@ void closeToplevel() {
   host.saver = nullptr;
   if (host.top.eglWindow) wl_egl_window_destroy(host.top.eglWindow);
   if (host.top.frameDone) wl_callback_destroy(host.top.frameDone);
+  if (host.top.layer) zwlr_layer_surface_v1_destroy(host.top.layer);
   if (host.top.toplevel) xdg_toplevel_destroy(host.top.toplevel);
   if (host.top.xdgSurface) xdg_surface_destroy(host.top.xdgSurface);
   if (host.top.fractional) wp_fractional_scale_v1_destroy(host.top.fractional);
@@ -307,7 +353,7 @@ void closeToplevel() {
 }
 
 void outputRemoved(void*, int index) {
-  if (host.mode == SaverMode::FullScreen && index == host.output) host.outputGone = true;
+  if (host.mode != SaverMode::Window && index == host.output) host.outputGone = true;
 }
 
 // The saver takes its size at creation only: a new size is a new saver.
@@ -427,25 +473,27 @@ void endChildren() {
 
 int hostOutput(int output);
 
-// Every output but the first gets a process of its own, with its own
-// connection; the first is this process's.
+// A process of its own for output `index`, with its own connection; its
+// pid (0 when it could not be had).
+pid_t startOutputProcess(int index) {
+  pid_t pid = fork();
+  if (pid != 0) return pid > 0 ? pid : 0;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  childCount = 0;
+  uint32_t name = host.globals.outputs[index].name;
+  close(wl_display_get_fd(host.globals.display));  // the parent's connection
+  std::string why;
+  if (!connectWayland(&host.globals, &why)) _exit(1);
+  for (int k = 0; k < host.globals.outputCount; ++k)
+    if (host.globals.outputs[k].name == name) _exit(hostOutput(k));
+  _exit(kOutputGoneStatus);
+}
+
+// Every output but the first gets a process of its own; the first is this
+// process's.
 void startOutputProcesses() {
-  for (int i = 1; i < host.globals.outputCount; ++i) {
-    pid_t pid = fork();
-    if (pid != 0) {
-      if (pid > 0) children[childCount++] = pid;
-      continue;
-    }
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    childCount = 0;
-    uint32_t name = host.globals.outputs[i].name;
-    close(wl_display_get_fd(host.globals.display));  // the parent's connection
-    std::string why;
-    if (!connectWayland(&host.globals, &why)) _exit(1);
-    for (int k = 0; k < host.globals.outputCount; ++k)
-      if (host.globals.outputs[k].name == name) _exit(hostOutput(k));
-    _exit(kOutputGoneStatus);
-  }
+  for (int i = 1; i < host.globals.outputCount; ++i)
+    if (pid_t pid = startOutputProcess(i)) children[childCount++] = pid;
 }
 
 int hostOutput(int output) {
@@ -463,26 +511,91 @@ int hostOutput(int output) {
   return status;
 }
 
+// --- The wallpaper: a process for each output, as outputs come and go ------
+
+// The child index drawing on each output: -1 for none yet, kLayerClosed
+// once the compositor closed its layer there (it is not asked again).
+int wallpaperOf[kMaxOutputs];
+const int kLayerClosed = -2;
+
+// Starts a wallpaper on every output that has none; false when a wallpaper
+// ended in failure (it said why).
+bool followWallpapers() {
+  for (int i = 0; i < childCount; ++i) {
+    if (children[i] <= 0) continue;
+    int status = 0;
+    if (waitpid(children[i], &status, WNOHANG) != children[i]) continue;
+    children[i] = 0;
+    bool gone = WIFEXITED(status) && WEXITSTATUS(status) == kOutputGoneStatus;
+    if (!gone && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return false;
+    for (int& child : wallpaperOf)
+      if (child == i && gone) child = kLayerClosed;
+  }
+  for (int output = 0; output < host.globals.outputCount; ++output) {
+    if (host.globals.outputs[output].gone || wallpaperOf[output] == kLayerClosed) continue;
+    int child = wallpaperOf[output];
+    if (child >= 0 && children[child] > 0) continue;
+    if (childCount >= kMaxOutputs) {
+      // Reuse a slot of one that ended.
+      for (child = 0; child < childCount && children[child] > 0; ++child) {
+      }
+      if (child == childCount) continue;
+    } else {
+      child = childCount++;
+    }
+    children[child] = startOutputProcess(output);
+    wallpaperOf[output] = child;
+  }
+  return true;
+}
+
+int runWallpaper() {
+  if (!host.globals.layerShell) {
+    report("--wallpaper needs a compositor with layer-shell (sway, Hyprland, KWin...); on X11, "
+           "-root draws on the desktop");
+    return 1;
+  }
+  for (int& child : wallpaperOf) child = -1;
+  int status = 0;
+  while (!stopRequested()) {
+    if (!followWallpapers()) {
+      status = 1;
+      break;
+    }
+    if (!pumpEvents(kChildCheckMs)) {
+      report("lost the connection to the Wayland compositor");
+      status = 1;
+      break;
+    }
+  }
+  endChildren();
+  return status;
+}
+
 }  // namespace
 
-int runWayland(SaverMode mode) {
+int runWayland(const WaylandRequest& request) {
   host = Host{};
-  host.mode = mode;
+  host.mode = request.wallpaper ? SaverMode::ForeignWindow : request.mode;
+  host.wallpaper = request.wallpaper;
   std::string why;
   if (!connectWayland(&host.globals, &why)) {
     report(why);
     return 1;
   }
+  bool overlay = request.mode == SaverMode::FullScreen && !request.xdgFullScreen;
+  host.layered = host.globals.layerShell && (request.wallpaper || overlay);
   void* shared = mmap(nullptr, sizeof(unsigned), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   static unsigned ownActivations = 0;
   host.activations = shared != MAP_FAILED ? static_cast<unsigned*>(shared) : &ownActivations;
-  if (mode == SaverMode::FullScreen && host.globals.outputCount == 0) {
+  if (host.mode != SaverMode::Window && host.globals.outputCount == 0) {
     report("the Wayland compositor has no output to cover");
     disconnectWayland(&host.globals);
     return 1;
   }
-  if (mode == SaverMode::FullScreen) startOutputProcesses();
+  if (request.wallpaper) return runWallpaper();
+  if (host.mode == SaverMode::FullScreen) startOutputProcesses();
   int status = hostOutput(0);
   // This output went away: the others carry on until input or their end.
   while (status == kOutputGoneStatus && childrenRunning() && !stopRequested()) {
