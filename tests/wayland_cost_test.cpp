@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -17,8 +18,15 @@ const int kPictureTimeoutMs = 15000;
 const int kMeasureMs = 5000;
 // Hidden may cost this share of seen at most.
 const double kHiddenShare = 0.02;
-// The first frame once seen again comes this soon at most.
+// The first frame once seen again comes this soon at most. Under
+// AddressSanitizer the saver's first frame after a pause (a new buffer, the
+// picture copied into it) takes some 100 ms by itself on llvmpipe with one
+// thread, 10-15 ms without: there only a saver that waits far too long fails.
+#if defined(__SANITIZE_ADDRESS__)
+const int kFirstFrameMs = 300;
+#else
 const int kFirstFrameMs = 100;
+#endif
 
 struct HidingWay {
   const char* name;
@@ -41,20 +49,51 @@ double cpuOver(pid_t pid, int milliseconds) {
   return cpuSeconds(pid) - before;
 }
 
-int commitsSince(const std::string& log, uint32_t since, uint32_t* first) {
+int framesSince(const std::string& log, uint32_t since, uint32_t* first) {
   int count = 0;
   for (const ProtocolLine& line : protocolLog(log)) {
-    if (line.text.find(".commit()") == std::string::npos || line.text.find("-> ") == std::string::npos) continue;
+    // A frame attaches a buffer, then commits; a commit alone answers a configure.
+    if (line.text.find(".attach(") == std::string::npos || line.text.find("-> ") == std::string::npos)
+      continue;
     if (protocolMsBetween(since, line.ms) < 0) continue;
     if (count++ == 0 && first) *first = line.ms;
   }
   return count;
 }
 
+// The frame callback the client heard first after `since` (for the one it
+// asked for last before), as the line libwayland logs: "wl_callback@N.done(T)".
+std::string seenAgainLine(const std::string& log, uint32_t since) {
+  std::string pending;
+  for (const ProtocolLine& line : protocolLog(log)) {
+    bool after = protocolMsBetween(since, line.ms) >= 0;
+    size_t asked = line.text.find(".frame(new id ");
+    if (!after && asked != std::string::npos) {
+      size_t id = asked + std::strlen(".frame(new id ");
+      pending = line.text.substr(id, line.text.find(')', id) - id) + ".done(";
+    } else if (after && !pending.empty()) {
+      size_t at = line.text.find(pending);
+      if (at != std::string::npos) return line.text.substr(at);
+    }
+  }
+  return "";
+}
+
+// When the compositor sent that line, from its own log.
+bool sentAt(const std::string& serverLog, const std::string& text, uint32_t* at) {
+  for (const ProtocolLine& line : protocolLog(serverLog)) {
+    if (line.text.find("-> " + text) == std::string::npos) continue;
+    *at = line.ms;
+    return true;
+  }
+  return false;
+}
+
 TEST(WaylandUnseen, CostsNothingHiddenAndDrawsAgainAtOnceWhenSeen) {
   for (const HidingWay& way : kHidingWays) {
     SCOPED_TRACE(way.name);
-    SwaySession session;
+    // sway's own protocol log says when it told the saver it is seen.
+    SwaySession session(1, "", true);
     ASSERT_TRUE(session.running()) << "sway did not start";
     PointerHelper other(session);
     ASSERT_TRUE(other.ready()) << other.helper.errors();
@@ -79,18 +118,26 @@ TEST(WaylandUnseen, CostsNothingHiddenAndDrawsAgainAtOnceWhenSeen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the frame in flight
     uint32_t hiddenFrom = protocolClockMs();
     double hidden = cpuOver(wisps.pid, kMeasureMs);
-    int hiddenFrames = commitsSince(wisps.errors(), hiddenFrom, nullptr);
+    int hiddenFrames = framesSince(wisps.errors(), hiddenFrom, nullptr);
 
+    // Timed from when sway sent the frame callback that says it is seen
+    // again: before that, sway may hold a change of layout back until every
+    // window has answered (200 ms at most), which is not the saver's delay.
     uint32_t shownAt = protocolClockMs();
     session.message(way.show);
-    uint32_t firstFrame = 0;
-    ASSERT_TRUE(eventually(2000, [&] { return commitsSince(wisps.errors(), shownAt, &firstFrame) > 0; }))
+    uint32_t firstFrame = 0, seenAt = 0;
+    ASSERT_TRUE(
+        eventually(2000, [&] { return framesSince(wisps.errors(), shownAt, &firstFrame) > 0; }))
         << "no frame once seen again";
-    int firstFrameMs = protocolMsBetween(shownAt, firstFrame);
+    std::string seenLine = seenAgainLine(wisps.errors(), shownAt);
+    ASSERT_NE(seenLine, "") << "no frame callback came";
+    ASSERT_TRUE(eventually(1000, [&] { return sentAt(session.sway.errors(), seenLine, &seenAt); }))
+        << seenLine << " is not in sway's log";
+    int firstFrameMs = protocolMsBetween(seenAt, firstFrame);
     std::printf("[ %s ] seen %.3f s, hidden %.3f s of CPU per %d s (%.2f %%), %d frames hidden, "
-                "first frame %d ms after being seen\n",
+                "first frame %d ms after being seen (%d ms after the command)\n",
                 way.name, seen, hidden, kMeasureMs / 1000, 100 * hidden / seen, hiddenFrames,
-                firstFrameMs);
+                firstFrameMs, protocolMsBetween(shownAt, firstFrame));
     EXPECT_GT(seen, 0.05) << "the seen window hardly drew";
     EXPECT_LE(hidden, kHiddenShare * seen);
     EXPECT_LE(hiddenFrames, 1);

@@ -36,7 +36,7 @@ std::string firstIpcSocket(const std::string& dir) {
 
 }  // namespace
 
-SwaySession::SwaySession(int outputs, const std::string& outputSettings) {
+SwaySession::SwaySession(int outputs, const std::string& outputSettings, bool protocolLog) {
   runtimeDir = scratchDir();
   if (runtimeDir.empty() || chown(runtimeDir.c_str(), kCompositorUser, kCompositorUser) != 0 ||
       chmod(runtimeDir.c_str(), 0700) != 0)
@@ -51,11 +51,14 @@ SwaySession::SwaySession(int outputs, const std::string& outputSettings) {
   }
   if (chown(config.c_str(), kCompositorUser, kCompositorUser) != 0) return;
   // exec all the way down: the pid held is sway's own.
-  sway.start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i",
-              "PATH=/usr/bin:/bin", "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
-              "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-              "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs), "sway", "-c", config},
-             {});
+  std::vector<std::string> command = {
+      "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i",
+      "PATH=/usr/bin:/bin", "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
+      "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+      "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
+  if (protocolLog) command.push_back("WAYLAND_DEBUG=server");
+  command.insert(command.end(), {"sway", "-c", config});
+  sway.start(command, {});
   socket = "wayland-1";
   eventually(10000, [&] {
     std::string ipc = firstIpcSocket(runtimeDir);

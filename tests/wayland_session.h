@@ -17,8 +17,10 @@ struct SwaySession {
   std::string ipcSocket;   // SWAYSOCK
 
   /// Starts sway with `outputs` headless outputs of 640x480, each with
-  /// `outputSettings` (such as "scale 2") if given.
-  explicit SwaySession(int outputs = 1, const std::string& outputSettings = "");
+  /// `outputSettings` (such as "scale 2") if given; with `protocolLog`, its
+  /// WAYLAND_DEBUG log goes to sway.errors().
+  explicit SwaySession(int outputs = 1, const std::string& outputSettings = "",
+                       bool protocolLog = false);
   ~SwaySession();
   bool running() const { return !ipcSocket.empty(); }
   /// What a client needs to reach this compositor.

@@ -295,16 +295,19 @@ TEST(WaylandScaled, FullScreenDrawsAtTheOutputsPixels) {
     const char* scale;
     int logicalWidth, logicalHeight;  // 640x480 over the scale, as sway rounds it
     int bufferScale;                  // the integer scale sway 1.7 tells clients
-  } cases[] = {{"2", 320, 240, 2}, {"1.5", 426, 320, 2}};
+    bool xdg;                         // a full-screen toplevel, whose first configure is 0x0
+  } cases[] = {{"2", 320, 240, 2, false}, {"2", 320, 240, 2, true}, {"1.5", 426, 320, 2, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("scale ") + c.scale);
+    SCOPED_TRACE(std::string("scale ") + c.scale + (c.xdg ? " --xdg-fullscreen" : ""));
     SwaySession session(1, std::string("scale ") + c.scale);
     ASSERT_TRUE(session.running()) << "sway did not start";
     ChildProcess wisps;
     std::vector<std::string> environment = session.environment();
     environment.push_back("DISPLAY=");
     environment.push_back("WAYLAND_DEBUG=client");
-    ASSERT_TRUE(wisps.start({WISPS_BINARY, "-s"}, environment));
+    std::vector<std::string> args = {WISPS_BINARY, "-s"};
+    if (c.xdg) args.push_back("--xdg-fullscreen");
+    ASSERT_TRUE(wisps.start(args, environment));
     ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
       ScreenColours colours = session.screenshot("HEADLESS-1");
       return blueDominant(colours) && colours.lit > 0.05;
@@ -317,7 +320,8 @@ TEST(WaylandScaled, FullScreenDrawsAtTheOutputsPixels) {
     ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
     EXPECT_EQ(wisps.exitCode(), 0);
 
-    std::printf("[ scale %s ] %zu buffers, first %dx%d; doubled 2x2 blocks %.3f\n", c.scale,
+    std::printf("[ scale %s%s ] %zu buffers, first %dx%d; doubled 2x2 blocks %.3f\n", c.scale,
+                c.xdg ? ", xdg" : "",
                 sizes.buffers.size(), sizes.buffers.empty() ? 0 : sizes.buffers[0].first,
                 sizes.buffers.empty() ? 0 : sizes.buffers[0].second, doubled);
     EXPECT_EQ(sizes.oversized, "");
