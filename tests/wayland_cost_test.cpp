@@ -18,15 +18,8 @@ const int kPictureTimeoutMs = 15000;
 const int kMeasureMs = 5000;
 // Hidden may cost this share of seen at most.
 const double kHiddenShare = 0.02;
-// The first frame once seen again comes this soon at most. Under
-// AddressSanitizer the saver's first frame after a pause (a new buffer, the
-// picture copied into it) takes some 100 ms by itself on llvmpipe with one
-// thread, 10-15 ms without: there only a saver that waits far too long fails.
-#if defined(__SANITIZE_ADDRESS__)
-const int kFirstFrameMs = 300;
-#else
+// The first frame once seen again comes this soon at most.
 const int kFirstFrameMs = 100;
-#endif
 
 struct HidingWay {
   const char* name;
@@ -107,13 +100,16 @@ TEST(WaylandUnseen, CostsNothingHiddenAndDrawsAgainAtOnceWhenSeen) {
       return blueDominant(colours) && colours.lit > 0.05;
     })) << wisps.errors().substr(0, 2000);
 
-    double seen = cpuOver(wisps.pid, kMeasureMs);
     if (way.otherWindowOnTop) {
+      // Beside it first: the saver is made again at its new size (a new
+      // context, whose first frame compiles shaders) before any measuring.
       other.send("window other");
       ASSERT_TRUE(eventually(3000, [&] {
         return session.message("-t get_tree").find("\"app_id\": \"other\"") != std::string::npos;
       }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
+    double seen = cpuOver(wisps.pid, kMeasureMs);
     session.message(way.hide);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the frame in flight
     uint32_t hiddenFrom = protocolClockMs();
