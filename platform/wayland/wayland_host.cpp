@@ -48,6 +48,9 @@ const int kOutputGoneStatus = 3;
 // How often a process with other outputs' processes looks at them while
 // it has nothing to draw.
 const int kChildCheckMs = 500;
+// The longest sleep with nothing to draw: a stop signal that comes just
+// before the wait starts does not cut it short, and is seen after this.
+const int kLongestSleepMs = 1000;
 
 
 struct Toplevel {
@@ -394,18 +397,18 @@ bool pumpEvents(int milliseconds) {
 bool childEndedByInput();
 
 // How long the loop may sleep when nothing is due: until the next pending
-// deadline (a focus handover, a size settling), or for good; a stop
-// signal or the compositor's next event wakes it.
+// deadline (a focus handover, a size settling), a second at most; a stop
+// signal or the compositor's next event wakes it sooner.
 int idleWait() {
   uint64_t now = monotonicMs();
   uint64_t due = UINT64_MAX;
   if (host.focusLostAtMs) due = host.focusLostAtMs + kFocusHandoverMs;
   if (host.wanted.dueMs && host.wanted.dueMs < due) due = host.wanted.dueMs;
-  int wait = due == UINT64_MAX ? -1 : due <= now ? 0 : static_cast<int>(due - now);
+  int wait = due == UINT64_MAX ? kLongestSleepMs : due <= now ? 0 : static_cast<int>(due - now);
   // The other outputs' processes are looked at now and then: one ended by
   // input ends this one too.
-  if (childCount > 0 && (wait < 0 || wait > kChildCheckMs)) wait = kChildCheckMs;
-  return wait;
+  int longest = childCount > 0 ? kChildCheckMs : kLongestSleepMs;
+  return wait < longest ? wait : longest;
 }
 
 // The frame timer as a window timer behaves (a late tick is delivered
