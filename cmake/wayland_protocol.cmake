@@ -7,8 +7,23 @@ function(wayland_protocol name xml)
     OUTPUT ${out}/${name}-client-protocol.h ${out}/${name}-protocol.c
     COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${out}/${name}-client-protocol.h
     COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${out}/${name}-protocol.c
+    # An argument called "namespace" (layer-shell's) is no name in C++.
+    COMMAND sed -i "s/\\bnamespace\\b/name_space/g" ${out}/${name}-client-protocol.h
     DEPENDS ${xml}
-    COMMENT "wayland-scanner ${name}")
+    COMMENT "wayland-scanner ${name}"
+    VERBATIM)
   set_source_files_properties(${out}/${name}-protocol.c PROPERTIES GENERATED TRUE)
   add_custom_target(${name}-protocol DEPENDS ${out}/${name}-client-protocol.h)
 endfunction()
+
+# wlroots' layer-shell is in no Debian package of protocols; Debian 12 has
+# it in the Rust wayland-protocols crate's sources
+# (librust-wayland-protocols-dev), read from where that installs it.
+file(GLOB found
+  /usr/share/cargo/registry/wayland-protocols-*/wlr-protocols/unstable/wlr-layer-shell-unstable-v1.xml)
+if(found)
+  list(SORT found)
+  list(GET found -1 WLR_LAYER_SHELL_XML)
+else()
+  message(FATAL_ERROR "wlr-layer-shell-unstable-v1.xml not found: install librust-wayland-protocols-dev")
+endif()

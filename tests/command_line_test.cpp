@@ -97,6 +97,67 @@ TEST(CommandLine, RefusesWithOneLineNamingTheProblem) {
   }
 }
 
+TEST(CommandLine, TheDisplayServerAndWaylandSwitchesMayStandAnywhere) {
+  const struct {
+    std::vector<std::string> args;
+    SaverMode mode;
+    DisplayServer server;
+    bool wallpaper;
+    bool xdgFullScreen;
+  } cases[] = {
+      {{"--wayland", "-s"}, SaverMode::FullScreen, DisplayServer::Wayland, false, false},
+      {{"-s", "--wayland"}, SaverMode::FullScreen, DisplayServer::Wayland, false, false},
+      {{"/S", "--x11"}, SaverMode::FullScreen, DisplayServer::X11, false, false},
+      {{"--wayland"}, SaverMode::Window, DisplayServer::Wayland, false, false},
+      {{"--wayland", "--wayland", "-s"}, SaverMode::FullScreen, DisplayServer::Wayland, false, false},
+      {{"-p", "12", "--x11"}, SaverMode::Preview, DisplayServer::X11, false, false},
+      {{"-root", "--x11", "-window-id", "9"}, SaverMode::ForeignWindow, DisplayServer::X11, false,
+       false},
+      {{"-s"}, SaverMode::FullScreen, DisplayServer::Any, false, false},
+      {{"--xdg-fullscreen", "-s"}, SaverMode::FullScreen, DisplayServer::Any, false, true},
+      {{"-s", "--xdg-fullscreen", "--wayland"}, SaverMode::FullScreen, DisplayServer::Wayland,
+       false, true},
+      {{"--wallpaper"}, SaverMode::ForeignWindow, DisplayServer::Wayland, true, false},
+      {{"--wallpaper", "--wayland"}, SaverMode::ForeignWindow, DisplayServer::Wayland, true, false},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.command.kind, CommandKind::Desktop) << shown;
+    EXPECT_EQ(parsed.command.mode, c.mode) << shown;
+    EXPECT_EQ(parsed.command.server, c.server) << shown;
+    EXPECT_EQ(parsed.command.wallpaper, c.wallpaper) << shown;
+    EXPECT_EQ(parsed.command.xdgFullScreen, c.xdgFullScreen) << shown;
+  }
+  EXPECT_EQ(parse({"-p", "--x11", "0x2a"}).command.windowId, 0x2aul);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } refused[] = {
+      {{"-s", "--wayland", "--x11"}, "one display server"},
+      {{"-p", "12", "--wayland"}, "name X windows"},
+      {{"--wayland", "-root"}, "name X windows"},
+      {{"--headless", "--x11"}, "desktop mode"},
+      {{"--help", "--wayland"}, "desktop mode"},
+      {{"--wallpaper", "--x11"}, "-root"},
+      {{"--wallpaper", "-s"}, "unexpected argument '-s'"},
+      {{"--xdg-fullscreen"}, "goes with -s"},
+      {{"--xdg-fullscreen", "-s", "--x11"}, "goes with -s"},
+      {{"-s", "now", "--wayland"}, "unexpected argument 'now'"},
+  };
+  for (const auto& c : refused) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    EXPECT_FALSE(parsed.ok) << shown;
+    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
+  }
+}
+
 TEST(CommandLine, WindowIdsAreDecimalOrHexWithinThirtyTwoBits) {
   unsigned long id = 0;
   EXPECT_TRUE(parseWindowId("4294967295", &id));

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +36,7 @@ std::string firstIpcSocket(const std::string& dir) {
 
 }  // namespace
 
-SwaySession::SwaySession(int outputs) {
+SwaySession::SwaySession(int outputs, const std::string& outputSettings, bool protocolLog) {
   runtimeDir = scratchDir();
   if (runtimeDir.empty() || chown(runtimeDir.c_str(), kCompositorUser, kCompositorUser) != 0 ||
       chmod(runtimeDir.c_str(), 0700) != 0)
@@ -43,16 +45,20 @@ SwaySession::SwaySession(int outputs) {
   {
     std::ofstream out(config);
     for (int i = 1; i <= outputs; ++i)
-      out << "output HEADLESS-" << i << " resolution 640x480 position " << (i - 1) * 640 << " 0\n";
+      out << "output HEADLESS-" << i << " resolution 640x480 position " << (i - 1) * 640 << " 0 "
+          << outputSettings << "\n";
     out << "focus_follows_mouse no\n";
   }
   if (chown(config.c_str(), kCompositorUser, kCompositorUser) != 0) return;
   // exec all the way down: the pid held is sway's own.
-  sway.start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i",
-              "PATH=/usr/bin:/bin", "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
-              "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-              "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs), "sway", "-c", config},
-             {});
+  std::vector<std::string> command = {
+      "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i",
+      "PATH=/usr/bin:/bin", "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
+      "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+      "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
+  if (protocolLog) command.push_back("WAYLAND_DEBUG=server");
+  command.insert(command.end(), {"sway", "-c", config});
+  sway.start(command, {});
   socket = "wayland-1";
   eventually(10000, [&] {
     std::string ipc = firstIpcSocket(runtimeDir);
@@ -92,9 +98,37 @@ std::string SwaySession::message(const std::string& arguments) const {
 }
 
 ScreenColours SwaySession::screenshot(const std::string& output) const {
+  std::string path = screenshotFile(output);
+  return path.empty() ? ScreenColours{} : readPng(path);
+}
+
+std::string SwaySession::screenshotFile(const std::string& output) const {
   std::string path = runtimeDir + "/shot.png";
-  if (run("grim -o " + output + " " + path + " 2>/dev/null") != 0) return ScreenColours{};
-  return readPng(path);
+  return run("grim -o " + output + " " + path + " 2>/dev/null") == 0 ? path : "";
+}
+
+double doubledBlockShare(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1;
+  size_t width = image.width, stride = width * 3;
+  auto pixel = [&](size_t x, size_t y) {
+    const uint8_t* p = &rgb[y * stride + x * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  };
+  double lit = 0, doubled = 0;
+  for (size_t y = 0; y + 1 < image.height; y += 2) {
+    for (size_t x = 0; x + 1 < width; x += 2) {
+      int a = pixel(x, y), b = pixel(x + 1, y), c = pixel(x, y + 1), d = pixel(x + 1, y + 1);
+      if ((a | b | c | d) == 0) continue;
+      lit += 1;
+      if (a == b && a == c && a == d) doubled += 1;
+    }
+  }
+  return lit > 0 ? doubled / lit : -1;
 }
 
 ScreenColours readPng(const std::string& path) {
@@ -117,6 +151,149 @@ ScreenColours readPng(const std::string& path) {
   if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
   colours.lit = lit / (static_cast<double>(colours.width) * colours.height);
   return colours;
+}
+
+double shareOfColour(const std::string& path, int red, int green, int blue) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || rgb.empty()) return -1;
+  size_t same = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] == red && rgb[i + 1] == green && rgb[i + 2] == blue) ++same;
+  return same / (rgb.size() / 3.0);
+}
+
+double cpuSeconds(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');  // the name may hold spaces
+  if (end == std::string::npos) return -1;
+  std::vector<std::string> fields;
+  size_t at = end + 2;
+  while (at < stat.size()) {
+    size_t next = stat.find(' ', at);
+    if (next == std::string::npos) next = stat.size();
+    fields.push_back(stat.substr(at, next - at));
+    at = next + 1;
+  }
+  // After the name: state is field 3, utime 14 and stime 15.
+  if (fields.size() < 13) return -1;
+  double ticks = std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::vector<ProtocolLine> protocolLog(const std::string& log) {
+  std::vector<ProtocolLine> lines;
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(at, end - at);
+    at = end + 1;
+    unsigned whole = 0, part = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "[%u.%u]%n", &whole, &part, &used) == 2 && used > 0)
+      lines.push_back(ProtocolLine{whole, line.substr(used)});
+  }
+  return lines;
+}
+
+namespace {
+
+// The numbers between the brackets of a request or event line.
+std::vector<int> numbersIn(const std::string& text) {
+  std::vector<int> numbers;
+  size_t open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return numbers;
+  std::string inside = text.substr(open + 1, close - open - 1);
+  size_t at = 0;
+  while (at < inside.size()) {
+    size_t end = inside.find(',', at);
+    if (end == std::string::npos) end = inside.size();
+    std::string part = inside.substr(at, end - at);
+    char* after = nullptr;
+    long value = std::strtol(part.c_str(), &after, 10);
+    if (after != part.c_str() && part.find('@') == std::string::npos) numbers.push_back(static_cast<int>(value));
+    at = end + 1;
+  }
+  return numbers;
+}
+
+// The id after "name@" in the arguments, e.g. the buffer in attach.
+std::string objectIn(const std::string& text, const std::string& name) {
+  size_t at = text.find(name + "@", text.find('('));
+  if (at == std::string::npos) return "";
+  size_t end = text.find_first_of(",)", at);
+  return text.substr(at, end - at);
+}
+
+bool is(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
+
+}  // namespace
+
+SurfaceSizes surfaceSizes(const std::string& log) {
+  SurfaceSizes sizes;
+  std::map<std::string, std::pair<int, int>> made;
+  std::pair<int, int> heard{0, 0}, acked{0, 0}, attached{0, 0}, destination{-1, -1};
+  int scale = 1;
+  for (const ProtocolLine& line : protocolLog(log)) {
+    const std::string& text = line.text;
+    bool sent = is(text, "-> ");
+    std::vector<int> numbers = numbersIn(text);
+    if (!sent && is(text, "xdg_toplevel@") && is(text, ".configure(") && numbers.size() >= 2) {
+      heard = {numbers[0], numbers[1]};
+    } else if (!sent && is(text, "zwlr_layer_surface_v1@") && is(text, ".configure(") &&
+               numbers.size() >= 3) {
+      heard = {numbers[1], numbers[2]};
+    } else if (sent && is(text, ".ack_configure(")) {
+      acked = heard;
+      sizes.configures.push_back(acked);
+    } else if (sent && is(text, "wl_shm_pool@") && is(text, ".create_buffer(") && numbers.size() >= 4) {
+      made[objectIn(text, "wl_buffer")] = {numbers[1], numbers[2]};
+      sizes.buffers.push_back({numbers[1], numbers[2]});
+    } else if (sent && is(text, ".create_immed(") && numbers.size() >= 2) {
+      made[objectIn(text, "wl_buffer")] = {numbers[0], numbers[1]};
+      sizes.buffers.push_back({numbers[0], numbers[1]});
+    } else if (sent && is(text, "wl_surface@") && is(text, ".attach(")) {
+      attached = made[objectIn(text, "wl_buffer")];
+    } else if (sent && is(text, ".set_buffer_scale(") && !numbers.empty()) {
+      scale = numbers[0] > 0 ? numbers[0] : 1;
+    } else if (sent && is(text, "wp_viewport@") && is(text, ".set_destination(") && numbers.size() >= 2) {
+      destination = {numbers[0], numbers[1]};
+    } else if (sent && is(text, "wl_surface@") && is(text, ".commit()")) {
+      ++sizes.commits;
+      if (attached.first == 0) continue;
+      std::pair<int, int> shown = destination.first > 0 ? destination
+                                                        : std::make_pair(attached.first / scale,
+                                                                         attached.second / scale);
+      bool larger = (acked.first > 0 && shown.first > acked.first) ||
+                    (acked.second > 0 && shown.second > acked.second);
+      if (larger && sizes.oversized.empty())
+        sizes.oversized = "a " + std::to_string(shown.first) + "x" + std::to_string(shown.second) +
+                          " surface after a " + std::to_string(acked.first) + "x" +
+                          std::to_string(acked.second) + " configure, at commit " +
+                          std::to_string(sizes.commits);
+    }
+  }
+  return sizes;
+}
+
+uint32_t protocolClockMs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint32_t micros = static_cast<uint32_t>(now.tv_sec * 1000000ull + now.tv_nsec / 1000);
+  return micros / 1000;
+}
+
+int protocolMsBetween(uint32_t from, uint32_t to) {
+  // The clock wraps at 2^32 microseconds, which is this in milliseconds.
+  const int64_t wrap = 4294967296ll / 1000;
+  int64_t difference = (static_cast<int64_t>(to) - from) % wrap;
+  if (difference > wrap / 2) difference -= wrap;
+  if (difference < -wrap / 2) difference += wrap;
+  return static_cast<int>(difference);
 }
 
 PointerHelper::PointerHelper(const SwaySession& session) {

@@ -5,7 +5,9 @@
 
 #include "x_session.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SwaySession {
@@ -14,8 +16,11 @@ struct SwaySession {
   std::string socket;      // WAYLAND_DISPLAY
   std::string ipcSocket;   // SWAYSOCK
 
-  /// Starts sway with `outputs` headless outputs of 640x480.
-  explicit SwaySession(int outputs = 1);
+  /// Starts sway with `outputs` headless outputs of 640x480, each with
+  /// `outputSettings` (such as "scale 2") if given; with `protocolLog`, its
+  /// WAYLAND_DEBUG log goes to sway.errors().
+  explicit SwaySession(int outputs = 1, const std::string& outputSettings = "",
+                       bool protocolLog = false);
   ~SwaySession();
   bool running() const { return !ipcSocket.empty(); }
   /// What a client needs to reach this compositor.
@@ -26,10 +31,48 @@ struct SwaySession {
   std::string message(const std::string& arguments) const;
   /// The picture on one output now.
   ScreenColours screenshot(const std::string& output) const;
+  /// The same as a PNG file at the output's pixels; "" when grim failed.
+  std::string screenshotFile(const std::string& output) const;
 };
 
 /// The colours of a PNG file (black when it cannot be read).
 ScreenColours readPng(const std::string& path);
+
+/// Of the 2x2 pixel blocks (on even rows and columns) with anything lit,
+/// the share whose four pixels are all the same colour: near 1 for a
+/// picture drawn at half the resolution and doubled. -1 when unreadable.
+double doubledBlockShare(const std::string& path);
+
+/// The share of a PNG's pixels that are exactly this colour (-1 when
+/// unreadable).
+double shareOfColour(const std::string& path, int red, int green, int blue);
+
+/// CPU time (user and system, every thread) a process has used, in seconds.
+double cpuSeconds(pid_t pid);
+
+/// One line of a client's WAYLAND_DEBUG log: when (libwayland's clock, in
+/// milliseconds, see protocolClockMs) and what.
+struct ProtocolLine {
+  uint32_t ms;
+  std::string text;
+};
+std::vector<ProtocolLine> protocolLog(const std::string& log);
+/// What one client's WAYLAND_DEBUG log says of its surface (one surface
+/// with one role): the sizes of the buffers it made, and the first commit
+/// that made the surface larger than the configure it had acknowledged
+/// ("" when none did).
+struct SurfaceSizes {
+  std::vector<std::pair<int, int>> buffers;
+  std::vector<std::pair<int, int>> configures;  // those acknowledged, 0x0 ones too
+  std::string oversized;
+  int commits = 0;
+};
+SurfaceSizes surfaceSizes(const std::string& log);
+/// libwayland's WAYLAND_DEBUG clock now: real-time microseconds kept to 32
+/// bits, in milliseconds (it wraps every 71 minutes; compare differences).
+uint32_t protocolClockMs();
+/// Milliseconds from `from` to `to` on that clock, across a wrap.
+int protocolMsBetween(uint32_t from, uint32_t to);
 
 /// The project's pointer helper: a virtual pointer on the session's seat,
 /// kept alive while it runs, moved by "move DX DY" and "click" lines; a

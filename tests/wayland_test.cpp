@@ -5,10 +5,12 @@
 
 #include "wayland_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -70,6 +72,19 @@ class Wayland : public ::testing::Test {
   }
 };
 
+// The processes a process started, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::string list = readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> pids;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
+    at = end + 1;
+  }
+  return pids;
+}
+
 class TwoOutputs : public Wayland {
  protected:
   TwoOutputs() : Wayland(2) {}
@@ -118,15 +133,41 @@ TEST_F(Wayland, WindowModeClosesOnEscapeOrQButNotOtherKeys) {
   }
 }
 
+// sway offers layer-shell: -s is an overlay on each output, no window at
+// all; --xdg-fullscreen a full-screen toplevel on each.
 TEST_F(TwoOutputs, FullScreenCoversEveryOutputAndAKeyEndsThemAll) {
-  start({"-s"});
-  ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
-  ASSERT_TRUE(showsSmoke("HEADLESS-2")) << wisps.errors();
-  EXPECT_EQ(fullScreenSavers(), 2);
-  EXPECT_NE(session.message("-t get_tree").find("\"fullscreen_mode\": 1"), std::string::npos);
-  typeUntilEnded("x");
-  expectCleanExit();
-  EXPECT_TRUE(eventually(2000, [&] { return fullScreenSavers() == 0; })) << "a saver stayed";
+  for (bool xdg : {false, true}) {
+    SCOPED_TRACE(xdg ? "--xdg-fullscreen" : "layer-shell");
+    wisps = ChildProcess();
+    std::vector<std::string> args = {"-s"};
+    if (xdg) args.push_back("--xdg-fullscreen");
+    start(args, {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors().substr(0, 2000);
+    ASSERT_TRUE(showsSmoke("HEADLESS-2")) << wisps.errors().substr(0, 2000);
+    std::string log = wisps.errors();
+    int overlays = 0;
+    for (const ProtocolLine& line : protocolLog(log))
+      if (line.text.find(".get_layer_surface(") != std::string::npos &&
+          line.text.find(", 3, \"screensaver\")") != std::string::npos)  // 3: the overlay layer
+        ++overlays;
+    if (xdg) {
+      EXPECT_EQ(overlays, 0);
+      EXPECT_EQ(fullScreenSavers(), 2);
+      EXPECT_NE(session.message("-t get_tree").find("\"fullscreen_mode\": 1"), std::string::npos);
+    } else {
+      EXPECT_EQ(overlays, 2);
+      EXPECT_EQ(fullScreenSavers(), 0) << "a toplevel as well";
+      std::string outputs = session.message("-t get_outputs");
+      EXPECT_NE(outputs.find("HEADLESS-2"), std::string::npos);
+    }
+    typeUntilEnded("x");
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "wisps did not end";
+    EXPECT_EQ(wisps.exitCode(), 0);
+    EXPECT_TRUE(eventually(2000, [&] {
+      return fullScreenSavers() == 0 && !blueDominant(session.screenshot("HEADLESS-1")) &&
+             !blueDominant(session.screenshot("HEADLESS-2"));
+    })) << "a saver stayed";
+  }
 }
 
 TEST_F(Wayland, FullScreenKeepsRunningForFourPixelsOfMotionAndEndsAtFive) {
@@ -144,15 +185,22 @@ TEST_F(Wayland, FullScreenKeepsRunningForFourPixelsOfMotionAndEndsAtFive) {
   expectCleanExit();
 }
 
+// Focus can be lost only by a toplevel: an overlay keeps the keyboard.
 TEST_F(Wayland, FullScreenEndsOnAKeyAButtonOrLosingTheFocus) {
-  for (const char* how : {"key", "button", "focus"}) {
+  for (const char* how : {"key", "button", "key --xdg-fullscreen", "button --xdg-fullscreen",
+                          "focus --xdg-fullscreen"}) {
     SCOPED_TRACE(how);
     PointerHelper pointer(session);
     ASSERT_TRUE(pointer.ready()) << pointer.helper.errors();
     wisps = ChildProcess();
-    start({"-s"});
-    ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
     std::string what = how;
+    std::vector<std::string> args = {"-s"};
+    if (what.find(" --xdg-fullscreen") != std::string::npos) {
+      args.push_back("--xdg-fullscreen");
+      what = what.substr(0, what.find(' '));
+    }
+    start(args);
+    ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
     if (what == "key") {
       typeUntilEnded("x");
     } else if (what == "button") {
@@ -174,7 +222,10 @@ TEST_F(Wayland, AnIdleDaemonBringsItUpAndInputEndsIt) {
   ASSERT_TRUE(idle.start({"swayidle", "-w", "timeout", "1",
                           std::string(WISPS_BINARY) + " -s; echo $? >> " + ended},
                          session.environment()));
-  EXPECT_TRUE(eventually(4000, [&] { return fullScreenSavers() == 1; })) << idle.errors();
+  EXPECT_TRUE(eventually(6000, [&] {
+    ScreenColours colours = session.screenshot("HEADLESS-1");
+    return blueDominant(colours) && colours.lit > 0.05;
+  })) << idle.errors();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   bool endedByInput = false;
   for (int attempt = 0; attempt < 4 && !endedByInput; ++attempt) {
@@ -195,9 +246,150 @@ TEST_F(Wayland, ThePictureIsKeptWhereBuffersAreNot) {
   EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
 }
 
+// The wallpaper: behind windows on every output, input ends nothing, it
+// costs nothing while a full-screen window covers it, it follows an output
+// going and coming, and SIGTERM ends it.
+TEST_F(TwoOutputs, TheWallpaperDrawsBehindWindowsAndSurvivesInput) {
+  PointerHelper other(session);
+  ASSERT_TRUE(other.ready()) << other.helper.errors();
+  start({"--wallpaper"});
+  ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
+  ASSERT_TRUE(showsSmoke("HEADLESS-2")) << wisps.errors();
+  EXPECT_EQ(fullScreenSavers(), 0) << "a window, not a wallpaper";
+
+  // Keys, buttons and motion over it end nothing: the same processes draw
+  // on after them.
+  std::vector<pid_t> before = childrenOf(wisps.pid);
+  EXPECT_EQ(before.size(), 2u);
+  other.send("move 1 0");
+  other.send("move 40 30");
+  other.send("click");
+  ASSERT_EQ(session.run("wtype -s 100 x"), 0);
+  expectStillRunning(500);
+  EXPECT_EQ(childrenOf(wisps.pid), before);
+
+  // A window maps above it (the helper's grey one, at the top left of its
+  // tile).
+  other.send("window other");
+  ASSERT_TRUE(eventually(3000, [&] {
+    return session.message("-t get_tree").find("\"app_id\": \"other\"") != std::string::npos;
+  }));
+  // The helper's 64x64 window is grey 0x404040, all of it to be seen.
+  EXPECT_TRUE(eventually(3000, [&] {
+    return shareOfColour(session.screenshotFile("HEADLESS-1"), 0x40, 0x40, 0x40) >= 64.0 * 64 / (640 * 480);
+  })) << "the window is not above the wallpaper";
+  EXPECT_TRUE(blueDominant(session.screenshot("HEADLESS-1")));
+  // Under a full-screen window it sees no frame callbacks and waits: of
+  // the two outputs' processes, the covered one costs next to nothing.
+  session.message("'[app_id=other] fullscreen enable'");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(blueDominant(session.screenshot("HEADLESS-1"))) << "the wallpaper is on top";
+  std::vector<pid_t> drawing = childrenOf(wisps.pid);
+  ASSERT_EQ(drawing, before);
+  double start[2] = {cpuSeconds(drawing[0]), cpuSeconds(drawing[1])};
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  double used[2] = {cpuSeconds(drawing[0]) - start[0], cpuSeconds(drawing[1]) - start[1]};
+  std::printf("[ wallpaper ] CPU over 3 s: covered %.3f s, seen %.3f s\n", std::min(used[0], used[1]),
+              std::max(used[0], used[1]));
+  EXPECT_LE(std::min(used[0], used[1]), 0.02 * std::max(used[0], used[1]));
+  session.message("'[app_id=other] kill'");
+
+  // A new output gets a wallpaper of its own. (sway 1.7 cannot unplug
+  // one: disabling keeps its global, so going is not tried here.)
+  session.message("create_output");
+  EXPECT_TRUE(eventually(5000, [&] { return childrenOf(wisps.pid).size() == 3; }));
+  EXPECT_TRUE(showsSmoke("HEADLESS-3")) << "no wallpaper on the new output";
+
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
+// On a scaled output the buffer is at the output's own pixels, never at
+// the logical size stretched, and no commit is larger than the configure.
+// sway 1.7 has no fractional-scale-v1: at 1.5 it asks for scale 2 and
+// shrinks, which is as sharp as it gets there.
+TEST(WaylandScaled, FullScreenDrawsAtTheOutputsPixels) {
+  const struct {
+    const char* scale;
+    int logicalWidth, logicalHeight;  // 640x480 over the scale, as sway rounds it
+    int bufferScale;                  // the integer scale sway 1.7 tells clients
+    bool xdg;                         // a full-screen toplevel, whose first configure is 0x0
+  } cases[] = {{"2", 320, 240, 2, false}, {"2", 320, 240, 2, true}, {"1.5", 426, 320, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("scale ") + c.scale + (c.xdg ? " --xdg-fullscreen" : ""));
+    SwaySession session(1, std::string("scale ") + c.scale);
+    ASSERT_TRUE(session.running()) << "sway did not start";
+    ChildProcess wisps;
+    std::vector<std::string> environment = session.environment();
+    environment.push_back("DISPLAY=");
+    environment.push_back("WAYLAND_DEBUG=client");
+    std::vector<std::string> args = {WISPS_BINARY, "-s"};
+    if (c.xdg) args.push_back("--xdg-fullscreen");
+    ASSERT_TRUE(wisps.start(args, environment));
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+      ScreenColours colours = session.screenshot("HEADLESS-1");
+      return blueDominant(colours) && colours.lit > 0.05;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // past any rebuild
+    std::string shot = session.screenshotFile("HEADLESS-1");
+    double doubled = doubledBlockShare(shot);
+    SurfaceSizes sizes = surfaceSizes(wisps.errors());
+    wisps.signal(SIGTERM);
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+    EXPECT_EQ(wisps.exitCode(), 0);
+
+    std::printf("[ scale %s%s ] %zu buffers, first %dx%d; doubled 2x2 blocks %.3f\n", c.scale,
+                c.xdg ? ", xdg" : "",
+                sizes.buffers.size(), sizes.buffers.empty() ? 0 : sizes.buffers[0].first,
+                sizes.buffers.empty() ? 0 : sizes.buffers[0].second, doubled);
+    EXPECT_EQ(sizes.oversized, "");
+    ASSERT_FALSE(sizes.buffers.empty()) << "no buffers seen in the protocol log";
+    for (const auto& buffer : sizes.buffers) {
+      EXPECT_EQ(buffer.first, c.logicalWidth * c.bufferScale);
+      EXPECT_EQ(buffer.second, c.logicalHeight * c.bufferScale);
+    }
+    EXPECT_GE(doubled, 0);
+    EXPECT_LT(doubled, 0.7) << "the picture is made of doubled pixels";
+  }
+}
+
+// A change of scale is a change of size: the saver is made again at the
+// new pixels once it holds, and meanwhile no commit is too large.
+TEST(WaylandScaled, AWindowFollowsAChangeOfScale) {
+  SwaySession session;
+  ASSERT_TRUE(session.running()) << "sway did not start";
+  ChildProcess wisps;
+  std::vector<std::string> environment = session.environment();
+  environment.push_back("DISPLAY=");
+  environment.push_back("WAYLAND_DEBUG=client");
+  ASSERT_TRUE(wisps.start({WISPS_BINARY}, environment));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+    ScreenColours colours = session.screenshot("HEADLESS-1");
+    return blueDominant(colours) && colours.lit > 0.05;
+  }));
+  session.message("output HEADLESS-1 scale 2");
+  // The settling wait, the new saver and its first frame.
+  SurfaceSizes sizes;
+  bool doubledSize = eventually(5000, [&] {
+    sizes = surfaceSizes(wisps.errors());
+    return !sizes.buffers.empty() && !sizes.configures.empty() &&
+           sizes.buffers.back().first == 2 * sizes.configures.back().first &&
+           sizes.buffers.back().second == 2 * sizes.configures.back().second;
+  });
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(sizes.oversized, "");
+  ASSERT_FALSE(sizes.buffers.empty());
+  ASSERT_FALSE(sizes.configures.empty());
+  EXPECT_TRUE(doubledSize) << "last buffer " << sizes.buffers.back().first << "x"
+                           << sizes.buffers.back().second << " for a configure of "
+                           << sizes.configures.back().first << "x" << sizes.configures.back().second;
+}
+
 // Not tuned to one compositor: weston's desktop shell shows it too. Its
-// headless seat has no input, so only the picture is checked.
-TEST(WaylandOnWeston, TheWindowShowsSmoke) {
+// headless seat has no input, so only the picture is checked; and the
+// wallpaper, which needs layer-shell, is refused there.
+TEST(WaylandOnWeston, TheWindowShowsSmokeAndTheWallpaperIsRefused) {
   char pattern[] = "/tmp/wisps-weston-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   std::string runtime = pattern;
@@ -225,6 +417,15 @@ TEST(WaylandOnWeston, TheWindowShowsSmoke) {
   wisps.signal(SIGTERM);
   EXPECT_TRUE(wisps.waitFor(kExitTimeoutMs));
   EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+  // weston offers no layer-shell: the wallpaper says so in one line.
+  ChildProcess wallpaper;
+  ASSERT_TRUE(wallpaper.start({WISPS_BINARY, "--wallpaper"},
+                              {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-weston", "DISPLAY="}));
+  ASSERT_TRUE(wallpaper.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wallpaper.exitCode(), 1);
+  std::string said = wallpaper.errors();
+  EXPECT_NE(said.find("layer-shell"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   weston.signal(SIGTERM);
   weston.waitFor(3000);
   EXPECT_EQ(std::system(("rm -rf '" + runtime + "'").c_str()), 0);

@@ -80,33 +80,12 @@ bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
 
 }  // namespace
 
-// --x11 or --wayland, first, picks the display server; the rest is read as
-// without it. X window ids mean X11.
-bool parseForcedServer(int argc, char** argv, CommandLine* command, std::string* error) {
-  std::string forced = argv[1];
-  command->server = forced == "--x11" ? DisplayServer::X11 : DisplayServer::Wayland;
-  std::vector<char*> rest(argv, argv + argc);
-  rest.erase(rest.begin() + 1);
-  if (!parseCommandLine(static_cast<int>(rest.size()), rest.data(), command, error)) return false;
-  command->server = forced == "--x11" ? DisplayServer::X11 : DisplayServer::Wayland;
-  if (command->kind != CommandKind::Desktop) {
-    *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
-    return false;
-  }
-  if (forced == "--wayland" && command->mode != SaverMode::Window &&
-      command->mode != SaverMode::FullScreen) {
-    *error = "--wayland: -p, -root and -window-id name X windows";
-    return false;
-  }
-  return true;
-}
+namespace {
 
-bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
-  *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0, false, HeadlessOptions{},
-                         DisplayServer::Any};
+// Everything but the display server and the Wayland switches, which may
+// stand anywhere and are taken out first.
+bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) {
   if (argc < 2) return true;
-  if (std::strcmp(argv[1], "--x11") == 0 || std::strcmp(argv[1], "--wayland") == 0)
-    return parseForcedServer(argc, argv, command, error);
   std::string first = argv[1];
   std::string folded = lowered(argv[1]);
   if (first == "--help" || first == "-h") {
@@ -129,6 +108,12 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
     command->mode = SaverMode::FullScreen;
     return noMoreArguments(argc, argv, 2, error);
   }
+  if (first == "--wallpaper") {
+    // Input ends nothing, as in a window someone else owns.
+    command->mode = SaverMode::ForeignWindow;
+    command->wallpaper = true;
+    return noMoreArguments(argc, argv, 2, error);
+  }
   if (isSwitch(folded, "p")) {
     int next = 2;
     command->mode = SaverMode::Preview;
@@ -140,8 +125,65 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
   return false;
 }
 
+// What the display server and the Wayland switches allow.
+bool serverFits(const CommandLine& command, const std::string& forced, std::string* error) {
+  bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen ||
+                     command.wallpaper;
+  if (!forced.empty() && command.kind != CommandKind::Desktop) {
+    *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
+    return false;
+  }
+  if (command.wallpaper && command.server == DisplayServer::X11) {
+    *error = "--wallpaper is for Wayland; on X11, -root draws on the desktop";
+    return false;
+  }
+  if (command.server == DisplayServer::Wayland && !waylandMode) {
+    *error = "--wayland: -p, -root and -window-id name X windows";
+    return false;
+  }
+  if (command.xdgFullScreen &&
+      (command.kind != CommandKind::Desktop || command.mode != SaverMode::FullScreen ||
+       command.server == DisplayServer::X11)) {
+    *error = "--xdg-fullscreen goes with -s on Wayland";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
+  *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
+                         DisplayServer::Any,   false,             false};
+  std::vector<char*> rest;
+  std::string forced;
+  bool xdgFullScreen = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i > 0 && (arg == "--x11" || arg == "--wayland")) {
+      if (!forced.empty() && forced != arg) {
+        *error = "--x11 and --wayland: one display server at a time";
+        return false;
+      }
+      forced = arg;
+    } else if (i > 0 && arg == "--xdg-fullscreen") {
+      xdgFullScreen = true;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (!parseMode(static_cast<int>(rest.size()), rest.data(), command, error)) return false;
+  command->server = forced == "--x11"       ? DisplayServer::X11
+                    : forced == "--wayland" ? DisplayServer::Wayland
+                    : command->wallpaper    ? DisplayServer::Wayland
+                                            : DisplayServer::Any;
+  command->xdgFullScreen = xdgFullScreen;
+  return serverFits(*command, forced, error);
+}
+
 const char* commandUsage() {
   return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
+         "       wisps --wallpaper\n"
          "       wisps --headless [options]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
          "  (no option)            the saver in a window; Escape or q closes it\n"
@@ -150,9 +192,15 @@ const char* commandUsage() {
          "  -window-id ID          draw into X window ID\n"
          "  -root                  draw where xscreensaver asks: XSCREENSAVER_WINDOW,\n"
          "                         else the virtual root, else the root window\n"
+         "  --wallpaper            Wayland: behind the windows on every monitor, until\n"
+         "                         stopped (SIGTERM); input ends nothing. On X11,\n"
+         "                         -root draws on the desktop\n"
+         "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
+         "                         the compositor offers layer-shell overlays\n"
          "  -c, /c                 configure: there is nothing to configure\n"
-         "  --x11, --wayland       use that display server (by default Wayland when\n"
-         "                         WAYLAND_DISPLAY names one that answers, else X11)\n"
+         "  --x11, --wayland       use that display server, anywhere on the line (by\n"
+         "                         default Wayland when WAYLAND_DISPLAY names one that\n"
+         "                         answers, else X11)\n"
          "  --help                 this text\n"
          "  --version              the version\n";
 }

@@ -21,6 +21,8 @@ struct CommandLine {
   bool xscreensaverWindow;   // -root without -window-id: find the window at run time
   HeadlessOptions headless;  // for Headless
   DisplayServer server;      // for Desktop
+  bool wallpaper;            // --wallpaper: behind the windows (mode ForeignWindow)
+  bool xdgFullScreen;        // --xdg-fullscreen: -s as an xdg toplevel, not an overlay
 };
 
 /// Reads the command line; false with one line of reason when it is wrong.

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
       // A stalled X server or compositor must not keep a stopped saver
       // alive: the documented status for a stop here is 0.
       endWithinASecondOfAStop(0);
-      if (usesWayland(command)) return runWayland(command.mode);
+      if (usesWayland(command))
+        return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen});
       return runDesktop(DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow});
   }
   return 2;

@@ -1,6 +1,11 @@
-// The registry: the compositor, xdg-shell, the seat and every output.
+// The registry: the compositor, xdg-shell, the seat, every output with its
+// scale and logical size, and the extensions used where offered.
 #include "platform/wayland/wayland_globals.h"
 
+#include "fractional-scale-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-client-protocol.h"
+#include "xdg-output-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
@@ -22,18 +27,38 @@ void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
   output->height = height;
 }
 void outputDone(void*, wl_output*) {}
-void outputScale(void*, wl_output*, int32_t) {}
+void outputScale(void* data, wl_output*, int32_t scale) {
+  static_cast<WaylandOutput*>(data)->scale = scale > 0 ? scale : 1;
+}
 // Bound at version 2: the name and description events never come.
 const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone, outputScale,
                                             nullptr,        nullptr};
 
+void logicalPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void logicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  WaylandOutput* output = static_cast<WaylandOutput*>(data);
+  output->logicalWidth = width;
+  output->logicalHeight = height;
+}
+void logicalDone(void*, zxdg_output_v1*) {}
+// Bound at version 1: name and description never come.
+const zxdg_output_v1_listener kLogicalListener = {logicalPosition, logicalSize, logicalDone,
+                                                  nullptr, nullptr};
+
+void watchLogicalSize(WaylandGlobals* globals, WaylandOutput* output) {
+  if (!globals->xdgOutputs || output->xdgOutput) return;
+  output->xdgOutput = zxdg_output_manager_v1_get_xdg_output(globals->xdgOutputs, output->output);
+  zxdg_output_v1_add_listener(output->xdgOutput, &kLogicalListener, output);
+}
+
 void addOutput(WaylandGlobals* globals, wl_registry* registry, uint32_t name, uint32_t version) {
   if (globals->outputCount >= kMaxOutputs) return;
   WaylandOutput* output = &globals->outputs[globals->outputCount++];
-  *output = WaylandOutput{name, nullptr, 0, 0, false};
+  *output = WaylandOutput{name, nullptr, nullptr, 0, 0, 1, 0, 0, false};
   output->output = static_cast<wl_output*>(
       wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
   wl_output_add_listener(output->output, &kOutputListener, output);
+  watchLogicalSize(globals, output);
 }
 
 void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* interface,
@@ -52,6 +77,19 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
     globals->seatVersion = version < 5 ? version : 5;
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     addOutput(globals, registry, name, version);
+  } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+    globals->viewporter =
+        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+  } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+    globals->fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
+        wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+    // Version 3 at most: version 4's keyboard "on demand" is not needed.
+    globals->layerShell = static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(
+        registry, name, &zwlr_layer_shell_v1_interface, version < 3 ? version : 3));
+  } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+    globals->xdgOutputs = static_cast<zxdg_output_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
   }
 }
 
@@ -82,8 +120,10 @@ bool connectWayland(WaylandGlobals* globals, std::string* why) {
   }
   globals->registry = wl_display_get_registry(globals->display);
   wl_registry_add_listener(globals->registry, &kRegistryListener, globals);
-  // The globals, then the outputs' modes.
-  if (wl_display_roundtrip(globals->display) < 0 || wl_display_roundtrip(globals->display) < 0) {
+  // The globals, then the outputs' modes, scales and logical sizes.
+  bool answered = wl_display_roundtrip(globals->display) >= 0;
+  for (int i = 0; i < globals->outputCount; ++i) watchLogicalSize(globals, &globals->outputs[i]);
+  if (!answered || wl_display_roundtrip(globals->display) < 0) {
     *why = "the Wayland compositor stopped answering";
     disconnectWayland(globals);
     return false;
@@ -94,6 +134,16 @@ bool connectWayland(WaylandGlobals* globals, std::string* why) {
     return false;
   }
   return true;
+}
+
+bool logicalOutputSize(const WaylandOutput& output, int* width, int* height) {
+  *width = output.logicalWidth;
+  *height = output.logicalHeight;
+  if (*width > 0 && *height > 0) return true;
+  int scale = output.scale > 0 ? output.scale : 1;
+  *width = output.width / scale;
+  *height = output.height / scale;
+  return *width > 0 && *height > 0;
 }
 
 bool waylandAnswers() {
@@ -107,8 +157,15 @@ bool waylandAnswers() {
 
 void disconnectWayland(WaylandGlobals* globals) {
   if (!globals->display) return;
-  for (int i = 0; i < globals->outputCount; ++i) wl_output_destroy(globals->outputs[i].output);
+  for (int i = 0; i < globals->outputCount; ++i) {
+    if (globals->outputs[i].xdgOutput) zxdg_output_v1_destroy(globals->outputs[i].xdgOutput);
+    wl_output_destroy(globals->outputs[i].output);
+  }
   globals->outputCount = 0;
+  if (globals->xdgOutputs) zxdg_output_manager_v1_destroy(globals->xdgOutputs);
+  if (globals->layerShell) zwlr_layer_shell_v1_destroy(globals->layerShell);
+  if (globals->fractionalScale) wp_fractional_scale_manager_v1_destroy(globals->fractionalScale);
+  if (globals->viewporter) wp_viewporter_destroy(globals->viewporter);
   if (globals->shell) xdg_wm_base_destroy(globals->shell);
   if (globals->compositor) wl_compositor_destroy(globals->compositor);
   if (globals->registry) wl_registry_destroy(globals->registry);

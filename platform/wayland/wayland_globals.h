@@ -9,23 +9,40 @@ struct wl_compositor;
 struct wl_display;
 struct wl_output;
 struct wl_registry;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 const int kMaxOutputs = 16;
 
 struct WaylandOutput {
   uint32_t name;  // the registry's name: the same for every client
   wl_output* output;
+  zxdg_output_v1* xdgOutput;  // null where the compositor has no xdg-output
   int width;      // current mode, in pixels; 0 until told
   int height;
+  int scale;      // wl_output.scale: 1 until told
+  int logicalWidth;   // the size windows see it at (xdg-output); 0 until told
+  int logicalHeight;
   bool gone;
 };
+
+/// An output's size as windows see it: xdg-output's, else the mode over
+/// the scale. False while neither is known.
+bool logicalOutputSize(const WaylandOutput& output, int* width, int* height);
 
 struct WaylandGlobals {
   wl_display* display;
   wl_registry* registry;
   wl_compositor* compositor;
   xdg_wm_base* shell;
+  wp_viewporter* viewporter;                    // these where offered, else null
+  wp_fractional_scale_manager_v1* fractionalScale;
+  zwlr_layer_shell_v1* layerShell;
+  zxdg_output_manager_v1* xdgOutputs;
   uint32_t seatName;  // the first seat, bound by the host's seat when it listens
   uint32_t seatVersion;
   WaylandOutput outputs[kMaxOutputs];

@@ -1,7 +1,9 @@
-// runWayland: toplevels, input and the frame timer on one Wayland
+// runWayland: the saver's surface (an xdg toplevel, or a layer-shell
+// overlay or background), input and the frame timer on one Wayland
 // connection. Full screen over several outputs runs one process per output
 // (the saver is one per process); input that ends one ends them all, and an
-// output that goes away ends only its own.
+// output that goes away ends only its own. The wallpaper's first process
+// only watches outputs come and go, with one process drawing on each.
 #include "platform/wayland/wayland_host.h"
 
 #include "platform/posix/host_timing.h"
@@ -13,12 +15,17 @@
 #include "platform/wayland/wayland_seat.h"
 #include "platform/wayland/wayland_surface.h"
 #include "shell/frame_period.h"
+#include "fractional-scale-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <ctime>
 #include <poll.h>
@@ -38,28 +45,46 @@ const uint64_t kReleaseWaitMs = 500;
 const uint64_t kFocusHandoverMs = 200;
 // How an output's process ends when its output went away, not by input.
 const int kOutputGoneStatus = 3;
+// How often a process with other outputs' processes looks at them while
+// it has nothing to draw.
+const int kChildCheckMs = 500;
+// The longest sleep with nothing to draw: a stop signal that comes just
+// before the wait starts does not cut it short, and is seen after this.
+const int kLongestSleepMs = 1000;
 
 
 struct Toplevel {
   wl_surface* surface;
   xdg_surface* xdgSurface;
   xdg_toplevel* toplevel;
+  zwlr_layer_surface_v1* layer;        // instead of the xdg role, on layer-shell
+  wp_viewport* viewport;               // where offered: the buffer shown at the logical size
+  wp_fractional_scale_v1* fractional;  // where offered, with the viewport
   wl_egl_window* eglWindow;
   WaylandSurface saverSurface;
   bool configured;
+  wl_callback* frameDone;  // asked for with the last frame; null once it came
   int configuredWidth;  // from the last configure; 0 when the client may choose
   int configuredHeight;
+  int logicalWidth;     // the size the compositor places, in its units
+  int logicalHeight;
+  unsigned enteredOutputs;  // a bit for each output index the surface is on
+  int preferredScale120;    // fractional-scale's, in 120ths; 0 until told
+  int bufferScale;          // set_buffer_scale's, without a viewport
   bool activated;
 };
 
 struct Host {
   WaylandGlobals globals;
   SaverMode mode;
+  bool wallpaper;  // a background layer; mode is then ForeignWindow
+  bool layered;    // a layer surface, not an xdg toplevel
   int output;  // full screen: the index of the output this process covers
   Toplevel top;
   WaylandSeat seat;
   HWND saver;
-  SettlingSize wanted;  // the toplevel's size as last configured
+  SettlingSize wanted;  // the buffer's size in pixels as last worked out
+  int wantedScale;      // and the integer scale it goes with
   bool closing;
   bool outputGone;
   uint64_t focusLostAtMs;  // 0: no loss pending
@@ -68,6 +93,11 @@ struct Host {
 };
 
 Host host;
+
+// Full screen over several outputs: the first output's process holds the
+// others' (see startOutputProcesses).
+pid_t children[kMaxOutputs];
+int childCount = 0;
 
 void noteInput(void*, const InputEvent& event) {
   if (host.saver && inputCloses(&host.seat.watch, event)) host.closing = true;
@@ -98,9 +128,9 @@ void topClose(void*, xdg_toplevel*) {
 // xdg_wm_base is bound at version 1: bounds and capabilities never come.
 const xdg_toplevel_listener kToplevelListener = {topConfigure, topClose, nullptr, nullptr};
 
-// The size to make the saver at: what the compositor asks, else the
-// output's mode for full screen (its first configure is 0x0), else the
-// window's own.
+// The size the compositor places the surface at: what it asks, else the
+// output's logical size for full screen (its first configure is 0x0),
+// else the window's own.
 bool chosenSize(int* width, int* height) {
   *width = host.top.configuredWidth;
   *height = host.top.configuredHeight;
@@ -110,10 +140,47 @@ bool chosenSize(int* width, int* height) {
     *height = kWindowHeight;
     return true;
   }
-  const WaylandOutput& output = host.globals.outputs[host.output];
-  *width = output.width;
-  *height = output.height;
-  return *width > 0 && *height > 0;
+  return logicalOutputSize(host.globals.outputs[host.output], width, height);
+}
+
+// The integer scale of the outputs the surface is on (the largest); before
+// it is on any, of the output it covers, or of the largest there is.
+int integerScale() {
+  int scale = 0;
+  for (int i = 0; i < host.globals.outputCount; ++i)
+    if (host.top.enteredOutputs & (1u << i) && !host.globals.outputs[i].gone)
+      scale = std::max(scale, host.globals.outputs[i].scale);
+  if (scale > 0) return scale;
+  if (host.mode != SaverMode::Window) return host.globals.outputs[host.output].scale;
+  for (int i = 0; i < host.globals.outputCount; ++i)
+    if (!host.globals.outputs[i].gone) scale = std::max(scale, host.globals.outputs[i].scale);
+  return scale > 0 ? scale : 1;
+}
+
+// The buffer at the output's own pixels: the logical size times the
+// fractional scale where the compositor says it (shown through the
+// viewport), else times the integer scale.
+void pixelSize(int width, int height, int* pixelWidth, int* pixelHeight, int* scale) {
+  *scale = integerScale();
+  if (host.top.viewport && host.top.preferredScale120 > 0) {
+    *pixelWidth = static_cast<int>(std::lround(width * host.top.preferredScale120 / 120.0));
+    *pixelHeight = static_cast<int>(std::lround(height * host.top.preferredScale120 / 120.0));
+    return;
+  }
+  *pixelWidth = width * *scale;
+  *pixelHeight = height * *scale;
+}
+
+// The viewport shows whatever buffer is there at the logical size, so no
+// buffer is ever larger than the configure, even before the saver is made
+// again at a new size; without one, the buffer scale says how to shrink.
+void placeBuffer(int scale) {
+  if (host.top.viewport) {
+    wp_viewport_set_destination(host.top.viewport, host.top.logicalWidth, host.top.logicalHeight);
+  } else if (scale != host.top.bufferScale) {
+    wl_surface_set_buffer_scale(host.top.surface, scale);
+    host.top.bufferScale = scale;
+  }
 }
 
 void makeSaver(int width, int height) {
@@ -128,22 +195,137 @@ void makeSaver(int width, int height) {
   host.wanted = SettlingSize{width, height, 0};
 }
 
+// The logical size or the scale changed (or the first configure came):
+// the saver is made at once the first time, later once the size holds.
+void followSize() {
+  if (!host.top.configured) return;
+  int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0, scale = 1;
+  if (!chosenSize(&width, &height)) return;
+  host.top.logicalWidth = width;
+  host.top.logicalHeight = height;
+  pixelSize(width, height, &pixelWidth, &pixelHeight, &scale);
+  if (!host.top.eglWindow) {
+    placeBuffer(scale);
+    makeSaver(pixelWidth, pixelHeight);
+    host.wantedScale = scale;
+    return;
+  }
+  if (host.top.viewport) placeBuffer(scale);
+  noteWantedSize(&host.wanted, pixelWidth, pixelHeight);
+  host.wantedScale = scale;
+  // The answer goes now, not with the next frame: a compositor waits for
+  // it before showing the change, and the next frame may be waiting for
+  // the surface to be shown.
+  wl_surface_commit(host.top.surface);
+}
+
 void surfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
   xdg_surface_ack_configure(surface, serial);
   host.top.configured = true;
-  int width = 0, height = 0;
-  if (!chosenSize(&width, &height)) return;
-  if (!host.top.eglWindow) {
-    makeSaver(width, height);
-  } else {
-    noteWantedSize(&host.wanted, width, height);
-  }
+  followSize();
 }
 
 const xdg_surface_listener kSurfaceListener = {surfaceConfigure};
 
-void openToplevel() {
+// The compositor shows the last frame: the next may be drawn. It stops
+// saying so while nothing can see the surface, and drawing stops with it.
+void frameShown(void*, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  if (callback == host.top.frameDone) host.top.frameDone = nullptr;
+}
+
+const wl_callback_listener kFrameListener = {frameShown};
+
+// Asks to hear when this frame is shown; the swap that draws it commits
+// the request.
+void askFrameDone() {
+  host.top.frameDone = wl_surface_frame(host.top.surface);
+  wl_callback_add_listener(host.top.frameDone, &kFrameListener, nullptr);
+}
+
+int outputIndex(wl_output* output) {
+  for (int i = 0; i < host.globals.outputCount; ++i)
+    if (host.globals.outputs[i].output == output) return i;
+  return -1;
+}
+
+void surfaceEnter(void*, wl_surface*, wl_output* output) {
+  int index = outputIndex(output);
+  if (index < 0) return;
+  host.top.enteredOutputs |= 1u << index;
+  followSize();
+}
+
+void surfaceLeave(void*, wl_surface*, wl_output* output) {
+  int index = outputIndex(output);
+  if (index < 0) return;
+  host.top.enteredOutputs &= ~(1u << index);
+  followSize();
+}
+
+const wl_surface_listener kSurfaceOutputs = {surfaceEnter, surfaceLeave};
+
+void preferredScale(void*, wp_fractional_scale_v1*, uint32_t scale) {
+  host.top.preferredScale120 = static_cast<int>(scale);
+  followSize();
+}
+
+const wp_fractional_scale_v1_listener kFractionalListener = {preferredScale};
+
+// The surface, and the scale it is shown at.
+void openSurface() {
   host.top.surface = wl_compositor_create_surface(host.globals.compositor);
+  wl_surface_add_listener(host.top.surface, &kSurfaceOutputs, nullptr);
+  host.top.bufferScale = 1;
+  if (!host.globals.viewporter) return;
+  host.top.viewport = wp_viewporter_get_viewport(host.globals.viewporter, host.top.surface);
+  if (!host.globals.fractionalScale) return;
+  host.top.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(
+      host.globals.fractionalScale, host.top.surface);
+  wp_fractional_scale_v1_add_listener(host.top.fractional, &kFractionalListener, nullptr);
+}
+
+void layerConfigure(void*, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
+                    uint32_t height) {
+  host.top.configuredWidth = static_cast<int>(width);
+  host.top.configuredHeight = static_cast<int>(height);
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  host.top.configured = true;
+  followSize();
+}
+
+// The compositor took the layer away (its output went, say): this
+// output's saver ends, as when the output goes.
+void layerClosed(void*, zwlr_layer_surface_v1*) { host.outputGone = true; }
+
+const zwlr_layer_surface_v1_listener kLayerListener = {layerConfigure, layerClosed};
+
+// Full screen as saver and lock programs do it on layer-shell: above
+// panels and notifications, over the whole output, with the keyboard to
+// itself; the wallpaper below every window, taking no keys.
+void openLayer() {
+  uint32_t layer =
+      host.wallpaper ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+  host.top.layer = zwlr_layer_shell_v1_get_layer_surface(
+      host.globals.layerShell, host.top.surface, host.globals.outputs[host.output].output, layer,
+      host.wallpaper ? "wallpaper" : "screensaver");
+  zwlr_layer_surface_v1_add_listener(host.top.layer, &kLayerListener, nullptr);
+  zwlr_layer_surface_v1_set_anchor(host.top.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  zwlr_layer_surface_v1_set_size(host.top.layer, 0, 0);
+  zwlr_layer_surface_v1_set_exclusive_zone(host.top.layer, -1);  // under panels too
+  zwlr_layer_surface_v1_set_keyboard_interactivity(host.top.layer, host.wallpaper ? 0 : 1);
+  wl_surface_commit(host.top.surface);
+}
+
+void openToplevel() {
+  openSurface();
+  if (host.layered) {
+    openLayer();
+    return;
+  }
   host.top.xdgSurface = xdg_wm_base_get_xdg_surface(host.globals.shell, host.top.surface);
   xdg_surface_add_listener(host.top.xdgSurface, &kSurfaceListener, nullptr);
   host.top.toplevel = xdg_surface_get_toplevel(host.top.xdgSurface);
@@ -162,20 +344,25 @@ void closeToplevel() {
   if (host.saver) destroySaverWindow(host.saver);
   host.saver = nullptr;
   if (host.top.eglWindow) wl_egl_window_destroy(host.top.eglWindow);
+  if (host.top.frameDone) wl_callback_destroy(host.top.frameDone);
+  if (host.top.layer) zwlr_layer_surface_v1_destroy(host.top.layer);
   if (host.top.toplevel) xdg_toplevel_destroy(host.top.toplevel);
   if (host.top.xdgSurface) xdg_surface_destroy(host.top.xdgSurface);
+  if (host.top.fractional) wp_fractional_scale_v1_destroy(host.top.fractional);
+  if (host.top.viewport) wp_viewport_destroy(host.top.viewport);
   if (host.top.surface) wl_surface_destroy(host.top.surface);
   host.top = Toplevel{};
   wl_display_flush(host.globals.display);
 }
 
 void outputRemoved(void*, int index) {
-  if (host.mode == SaverMode::FullScreen && index == host.output) host.outputGone = true;
+  if (host.mode != SaverMode::Window && index == host.output) host.outputGone = true;
 }
 
 // The saver takes its size at creation only: a new size is a new saver.
 void followResize() {
   if (!host.saver || !sizeChangeSettled(&host.wanted, host.saver)) return;
+  placeBuffer(host.wantedScale);  // applies with the new saver's first frame
   host.saver = remakeSaverAt(host.saver, waylandBackend(), &host.top.saverSurface, host.wanted);
   if (!host.saver) host.closing = true;
 }
@@ -209,7 +396,23 @@ bool pumpEvents(int milliseconds) {
 
 bool childEndedByInput();
 
-// The frame timer as a window timer behaves: a late tick is delivered once.
+// How long the loop may sleep when nothing is due: until the next pending
+// deadline (a focus handover, a size settling), a second at most; a stop
+// signal or the compositor's next event wakes it sooner.
+int idleWait() {
+  uint64_t now = monotonicMs();
+  uint64_t due = UINT64_MAX;
+  if (host.focusLostAtMs) due = host.focusLostAtMs + kFocusHandoverMs;
+  if (host.wanted.dueMs && host.wanted.dueMs < due) due = host.wanted.dueMs;
+  int wait = due == UINT64_MAX ? kLongestSleepMs : due <= now ? 0 : static_cast<int>(due - now);
+  // The other outputs' processes are looked at now and then: one ended by
+  // input ends this one too.
+  int longest = childCount > 0 ? kChildCheckMs : kLongestSleepMs;
+  return wait < longest ? wait : longest;
+}
+
+// The frame timer as a window timer behaves (a late tick is delivered
+// once), and a tick waits for the compositor to have shown the last frame.
 int runLoop() {
   uint64_t nextTick = monotonicMs() + kFramePeriodMs;
   for (;;) {
@@ -218,8 +421,8 @@ int runLoop() {
     if (!host.closing) followResize();
     if (host.closing) return host.outputGone ? kOutputGoneStatus : 0;
     uint64_t now = monotonicMs();
-    bool ticking = host.saver && host.saver->timerRunning;
-    int wait = !ticking ? 100 : now < nextTick ? static_cast<int>(nextTick - now) : 0;
+    bool ticking = host.saver && host.saver->timerRunning && !host.top.frameDone;
+    int wait = !ticking ? idleWait() : now < nextTick ? static_cast<int>(nextTick - now) : 0;
     if (!pumpEvents(wait)) {
       report("lost the connection to the Wayland compositor");
       return 1;
@@ -227,6 +430,7 @@ int runLoop() {
     now = monotonicMs();
     if (!ticking || now < nextTick) continue;
     sched_yield();  // the rest of this time slice is the desktop's
+    askFrameDone();
     deliverTick(host.saver);
     nextTick = nextTickAfter(nextTick, now, host.saver->timerPeriodMs);
   }
@@ -243,9 +447,6 @@ void swallowClosingRelease() {
 }
 
 // --- Several outputs: one process each --------------------------------------
-
-pid_t children[kMaxOutputs];
-int childCount = 0;
 
 bool childEndedByInput() {
   for (int i = 0; i < childCount; ++i) {
@@ -275,25 +476,27 @@ void endChildren() {
 
 int hostOutput(int output);
 
-// Every output but the first gets a process of its own, with its own
-// connection; the first is this process's.
+// A process of its own for output `index`, with its own connection; its
+// pid (0 when it could not be had).
+pid_t startOutputProcess(int index) {
+  pid_t pid = fork();
+  if (pid != 0) return pid > 0 ? pid : 0;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  childCount = 0;
+  uint32_t name = host.globals.outputs[index].name;
+  close(wl_display_get_fd(host.globals.display));  // the parent's connection
+  std::string why;
+  if (!connectWayland(&host.globals, &why)) _exit(1);
+  for (int k = 0; k < host.globals.outputCount; ++k)
+    if (host.globals.outputs[k].name == name) _exit(hostOutput(k));
+  _exit(kOutputGoneStatus);
+}
+
+// Every output but the first gets a process of its own; the first is this
+// process's.
 void startOutputProcesses() {
-  for (int i = 1; i < host.globals.outputCount; ++i) {
-    pid_t pid = fork();
-    if (pid != 0) {
-      if (pid > 0) children[childCount++] = pid;
-      continue;
-    }
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    childCount = 0;
-    uint32_t name = host.globals.outputs[i].name;
-    close(wl_display_get_fd(host.globals.display));  // the parent's connection
-    std::string why;
-    if (!connectWayland(&host.globals, &why)) _exit(1);
-    for (int k = 0; k < host.globals.outputCount; ++k)
-      if (host.globals.outputs[k].name == name) _exit(hostOutput(k));
-    _exit(kOutputGoneStatus);
-  }
+  for (int i = 1; i < host.globals.outputCount; ++i)
+    if (pid_t pid = startOutputProcess(i)) children[childCount++] = pid;
 }
 
 int hostOutput(int output) {
@@ -311,26 +514,91 @@ int hostOutput(int output) {
   return status;
 }
 
+// --- The wallpaper: a process for each output, as outputs come and go ------
+
+// The child index drawing on each output: -1 for none yet, kLayerClosed
+// once the compositor closed its layer there (it is not asked again).
+int wallpaperOf[kMaxOutputs];
+const int kLayerClosed = -2;
+
+// Starts a wallpaper on every output that has none; false when a wallpaper
+// ended in failure (it said why).
+bool followWallpapers() {
+  for (int i = 0; i < childCount; ++i) {
+    if (children[i] <= 0) continue;
+    int status = 0;
+    if (waitpid(children[i], &status, WNOHANG) != children[i]) continue;
+    children[i] = 0;
+    bool gone = WIFEXITED(status) && WEXITSTATUS(status) == kOutputGoneStatus;
+    if (!gone && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return false;
+    for (int& child : wallpaperOf)
+      if (child == i && gone) child = kLayerClosed;
+  }
+  for (int output = 0; output < host.globals.outputCount; ++output) {
+    if (host.globals.outputs[output].gone || wallpaperOf[output] == kLayerClosed) continue;
+    int child = wallpaperOf[output];
+    if (child >= 0 && children[child] > 0) continue;
+    if (childCount >= kMaxOutputs) {
+      // Reuse a slot of one that ended.
+      for (child = 0; child < childCount && children[child] > 0; ++child) {
+      }
+      if (child == childCount) continue;
+    } else {
+      child = childCount++;
+    }
+    children[child] = startOutputProcess(output);
+    wallpaperOf[output] = child;
+  }
+  return true;
+}
+
+int runWallpaper() {
+  if (!host.globals.layerShell) {
+    report("--wallpaper needs a compositor with layer-shell (sway, Hyprland, KWin...); on X11, "
+           "-root draws on the desktop");
+    return 1;
+  }
+  for (int& child : wallpaperOf) child = -1;
+  int status = 0;
+  while (!stopRequested()) {
+    if (!followWallpapers()) {
+      status = 1;
+      break;
+    }
+    if (!pumpEvents(kChildCheckMs)) {
+      report("lost the connection to the Wayland compositor");
+      status = 1;
+      break;
+    }
+  }
+  endChildren();
+  return status;
+}
+
 }  // namespace
 
-int runWayland(SaverMode mode) {
+int runWayland(const WaylandRequest& request) {
   host = Host{};
-  host.mode = mode;
+  host.mode = request.wallpaper ? SaverMode::ForeignWindow : request.mode;
+  host.wallpaper = request.wallpaper;
   std::string why;
   if (!connectWayland(&host.globals, &why)) {
     report(why);
     return 1;
   }
+  bool overlay = request.mode == SaverMode::FullScreen && !request.xdgFullScreen;
+  host.layered = host.globals.layerShell && (request.wallpaper || overlay);
   void* shared = mmap(nullptr, sizeof(unsigned), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   static unsigned ownActivations = 0;
   host.activations = shared != MAP_FAILED ? static_cast<unsigned*>(shared) : &ownActivations;
-  if (mode == SaverMode::FullScreen && host.globals.outputCount == 0) {
+  if (host.mode != SaverMode::Window && host.globals.outputCount == 0) {
     report("the Wayland compositor has no output to cover");
     disconnectWayland(&host.globals);
     return 1;
   }
-  if (mode == SaverMode::FullScreen) startOutputProcesses();
+  if (request.wallpaper) return runWallpaper();
+  if (host.mode == SaverMode::FullScreen) startOutputProcesses();
   int status = hostOutput(0);
   // This output went away: the others carry on until input or their end.
   while (status == kOutputGoneStatus && childrenRunning() && !stopRequested()) {

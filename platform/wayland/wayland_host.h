@@ -1,10 +1,19 @@
-// The Wayland host: the saver as an xdg toplevel window, or full screen on
-// every output (one process and one saver per output), with the same close
-// rules as on X11 and Windows.
+// The Wayland host: the saver as an xdg toplevel window, full screen on
+// every output (one process and one saver per output) with the same close
+// rules as on X11 and Windows, or a wallpaper behind the windows.
 #pragma once
 
 #include "platform/common/close_rules.h"
 
-/// Runs the saver in the mode given (Window or FullScreen); the process exit
-/// code. Says why in one line and returns 1 when no compositor answers.
-int runWayland(SaverMode mode);
+/// What to run: a window, full screen (on layer-shell overlays where the
+/// compositor offers them, unless xdgFullScreen), or the wallpaper.
+struct WaylandRequest {
+  SaverMode mode;  // Window or FullScreen
+  bool wallpaper;  // a background layer on every output; input ends nothing
+  bool xdgFullScreen;
+};
+
+/// Runs the saver as asked; the process exit code. Says why in one line and
+/// returns 1 when no compositor answers (or, for the wallpaper, it has no
+/// layer-shell).
+int runWayland(const WaylandRequest& request);

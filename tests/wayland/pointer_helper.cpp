@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -61,11 +62,16 @@ struct PlainWindow {
   xdg_surface* xdgSurface;
   xdg_toplevel* toplevel;
   bool configured;
+  bool drawn;  // its buffer attached
 };
 
+// Answered at once, as a real window does: a compositor holds a change of
+// layout back until every window has answered (sway up to 200 ms).
 void configured(void* data, xdg_surface* surface, uint32_t serial) {
+  PlainWindow* window = static_cast<PlainWindow*>(data);
   xdg_surface_ack_configure(surface, serial);
-  static_cast<PlainWindow*>(data)->configured = true;
+  window->configured = true;
+  if (window->drawn) wl_surface_commit(window->surface);
 }
 const xdg_surface_listener kSurface = {configured};
 
@@ -98,6 +104,7 @@ void openWindow(wl_display* display, const std::string& appId, PlainWindow* wind
   }
   wl_surface_attach(window->surface, greyBuffer(64, 64), 0, 0);
   wl_surface_commit(window->surface);
+  window->drawn = true;
 }
 
 void obey(wl_display* display, zwlr_virtual_pointer_v1* pointer, const std::string& line,
@@ -142,15 +149,27 @@ int main(int argc, char** argv) {
   zwlr_virtual_pointer_v1* pointer =
       zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
   wl_display_roundtrip(display);
-  FILE* commands = std::fopen(argv[1], "r");  // the test's end opens once this is ready
-  if (!commands) return 1;
-  PlainWindow window{nullptr, nullptr, nullptr, false};
-  char line[256];
-  while (std::fgets(line, sizeof line, commands)) {
-    std::string text = line;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    obey(display, pointer, text, &window);
+  int commands = open(argv[1], O_RDONLY);  // the test's end opens once this is ready
+  if (commands < 0) return 1;
+  PlainWindow window{nullptr, nullptr, nullptr, false, false};
+  // The compositor's events are answered while waiting for the next line.
+  std::string pending;
+  for (;;) {
+    wl_display_flush(display);
+    pollfd waits[2] = {{commands, POLLIN, 0}, {wl_display_get_fd(display), POLLIN, 0}};
+    if (poll(waits, 2, -1) < 0) continue;
+    if (waits[1].revents & POLLIN && wl_display_dispatch(display) < 0) break;
+    if (!(waits[0].revents & (POLLIN | POLLHUP))) continue;
+    char chunk[256];
+    ssize_t got = read(commands, chunk, sizeof chunk);
+    if (got <= 0) break;
+    pending.append(chunk, static_cast<size_t>(got));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      obey(display, pointer, pending.substr(0, end), &window);
+      pending.erase(0, end + 1);
+    }
   }
+  close(commands);
   wl_display_disconnect(display);
   return 0;
 }
