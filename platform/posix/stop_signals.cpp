@@ -27,10 +27,14 @@ static void noteStopSignal(int number) {
   errno = saved;
 }
 
-void catchStopSignals() {
-  if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+static void openWakePipe() {
+  if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     wakePipe[0] = wakePipe[1] = -1;  // waits then keep their time limits
   }
+}
+
+void catchStopSignals() {
+  if (wakePipe[0] < 0) openWakePipe();
   struct sigaction action {};
   action.sa_handler = noteStopSignal;
   sigemptyset(&action.sa_mask);
@@ -53,6 +57,13 @@ void endWithinASecondOfAStop(int status) {
 }
 
 int stopSignalFd() { return wakePipe[0]; }
+
+void renewStopSignalPipe() {
+  int old[2] = {wakePipe[0], wakePipe[1]};
+  openWakePipe();
+  for (int fd : old)
+    if (fd >= 0) close(fd);
+}
 
 bool stopRequested() { return stopSignal != 0; }
 

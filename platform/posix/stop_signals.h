@@ -15,6 +15,9 @@ void endWithinASecondOfAStop(int status);
 /// wait with no time limit to include (a signal just before the wait would
 /// not cut it short); -1 before catchStopSignals.
 int stopSignalFd();
+/// In a forked process: a pipe of its own, so a stop signal to one process
+/// does not wake the others' waits for good.
+void renewStopSignalPipe();
 /// Whether a stop signal has arrived.
 bool stopRequested();
 /// The signal that asked to stop, or 0.

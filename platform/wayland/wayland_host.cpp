@@ -48,9 +48,9 @@ const int kOutputGoneStatus = 3;
 // How often a process with other outputs' processes looks at them while
 // it has nothing to draw.
 const int kChildCheckMs = 500;
-// The longest sleep with nothing to draw: a stop signal that comes just
-// before the wait starts does not cut it short, and is seen after this.
-const int kLongestSleepMs = 1000;
+// A sleep with nothing to draw and nothing due has no limit: the
+// compositor's next event or a stop signal (its pipe) ends it.
+const int kNoLimit = -1;
 
 
 struct Toplevel {
@@ -384,9 +384,9 @@ bool pumpEvents(int milliseconds) {
     wl_display_cancel_read(display);
     return false;
   }
-  pollfd connection{wl_display_get_fd(display), POLLIN, 0};
-  int ready = poll(&connection, 1, milliseconds);  // a stop signal ends the wait early
-  if (ready > 0 && (connection.revents & POLLIN)) {
+  pollfd ends[2] = {{wl_display_get_fd(display), POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
+  int ready = poll(ends, stopSignalFd() >= 0 ? 2 : 1, milliseconds);
+  if (ready > 0 && (ends[0].revents & POLLIN)) {
     if (wl_display_read_events(display) < 0) return false;
   } else {
     wl_display_cancel_read(display);
@@ -397,18 +397,18 @@ bool pumpEvents(int milliseconds) {
 bool childEndedByInput();
 
 // How long the loop may sleep when nothing is due: until the next pending
-// deadline (a focus handover, a size settling), a second at most; a stop
-// signal or the compositor's next event wakes it sooner.
+// deadline (a focus handover, a size settling, a look at the other outputs'
+// processes); a stop signal or the compositor's next event wakes it sooner.
 int idleWait() {
   uint64_t now = monotonicMs();
   uint64_t due = UINT64_MAX;
   if (host.focusLostAtMs) due = host.focusLostAtMs + kFocusHandoverMs;
   if (host.wanted.dueMs && host.wanted.dueMs < due) due = host.wanted.dueMs;
-  int wait = due == UINT64_MAX ? kLongestSleepMs : due <= now ? 0 : static_cast<int>(due - now);
   // The other outputs' processes are looked at now and then: one ended by
   // input ends this one too.
-  int longest = childCount > 0 ? kChildCheckMs : kLongestSleepMs;
-  return wait < longest ? wait : longest;
+  if (childCount > 0 && now + kChildCheckMs < due) due = now + kChildCheckMs;
+  if (due == UINT64_MAX) return kNoLimit;
+  return due <= now ? 0 : static_cast<int>(due - now);
 }
 
 // The frame timer as a window timer behaves (a late tick is delivered
@@ -482,6 +482,7 @@ pid_t startOutputProcess(int index) {
   pid_t pid = fork();
   if (pid != 0) return pid > 0 ? pid : 0;
   prctl(PR_SET_PDEATHSIG, SIGTERM);
+  renewStopSignalPipe();
   childCount = 0;
   uint32_t name = host.globals.outputs[index].name;
   close(wl_display_get_fd(host.globals.display));  // the parent's connection
