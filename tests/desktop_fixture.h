@@ -22,9 +22,11 @@ inline std::string hex(Window window) {
   return text;
 }
 
-class Desktop : public ::testing::Test {
+/// A private Xvfb of the given size and the wisps child.
+template <int Width, int Height>
+class DesktopOn : public ::testing::Test {
  protected:
-  XvfbServer server{320, 240};
+  XvfbServer server{Width, Height};
   ChildProcess wisps;
 
   void SetUp() override { ASSERT_TRUE(server.running()) << "Xvfb did not start"; }
@@ -74,3 +76,5 @@ class Desktop : public ::testing::Test {
     XSync(server.display, False);
   }
 };
+
+class Desktop : public DesktopOn<320, 240> {};

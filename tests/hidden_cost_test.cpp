@@ -14,28 +14,8 @@ const int kMeasureMs = 5000;
 const double kMostHiddenShare = 0.02;
 const int kMostFirstFrameMs = 100;
 
-class HiddenCost : public testing::Test {
+class HiddenCost : public DesktopOn<1280, 720> {
  protected:
-  XvfbServer server{1280, 720};
-  ChildProcess wisps;
-
-  void SetUp() override { ASSERT_TRUE(server.running()) << "Xvfb did not start"; }
-
-  void start(std::vector<std::string> args) {
-    args.insert(args.begin(), WISPS_BINARY);
-    ASSERT_TRUE(wisps.start(args, {"DISPLAY=" + server.name}));
-  }
-
-  Window awaitWindow(const std::string& title) {
-    Window found = 0;
-    eventually(kPictureTimeoutMs, [&] {
-      std::vector<Window> windows = windowsNamed(server.display, title);
-      if (!windows.empty()) found = windows[0];
-      return found != 0 || (wisps.waitFor(0) && wisps.exited());
-    });
-    return found;
-  }
-
   // The middle of the window, where the smoke is: small enough to read
   // every few milliseconds.
   bool smokeShown(Window window, int width, int height) {
