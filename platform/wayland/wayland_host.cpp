@@ -5,6 +5,7 @@
 // output that goes away ends only its own. The wallpaper's first process
 // only watches outputs come and go, with one process drawing on each.
 #include "platform/wayland/wayland_host.h"
+#include "platform/wayland/output_processes.h"
 
 #include "platform/posix/host_timing.h"
 #include "platform/posix/saver_rebuild.h"
@@ -26,13 +27,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <ctime>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -43,11 +41,6 @@ const int kWindowHeight = 720;
 const uint64_t kReleaseWaitMs = 500;
 // A lost activation closes unless another of our savers took it this soon.
 const uint64_t kFocusHandoverMs = 200;
-// How an output's process ends when its output went away, not by input.
-const int kOutputGoneStatus = 3;
-// How often a process with other outputs' processes looks at them while
-// it has nothing to draw.
-const int kChildCheckMs = 500;
 // A sleep with nothing to draw and nothing due has no limit: the
 // compositor's next event or a stop signal (its pipe) ends it.
 const int kNoLimit = -1;
@@ -94,10 +87,9 @@ struct Host {
 
 Host host;
 
-// Full screen over several outputs: the first output's process holds the
-// others' (see startOutputProcesses).
-pid_t children[kMaxOutputs];
-int childCount = 0;
+// Full screen over several outputs, and the wallpaper: the first process
+// holds the others'.
+OutputProcesses processes;
 
 void noteInput(void*, const InputEvent& event) {
   if (host.saver && inputCloses(&host.seat.watch, event)) host.closing = true;
@@ -394,8 +386,6 @@ bool pumpEvents(int milliseconds) {
   return wl_display_dispatch_pending(display) >= 0 && wl_display_get_error(display) == 0;
 }
 
-bool childEndedByInput();
-
 // How long the loop may sleep when nothing is due: until the next pending
 // deadline (a focus handover, a size settling, a look at the other outputs'
 // processes); a stop signal or the compositor's next event wakes it sooner.
@@ -406,7 +396,7 @@ int idleWait() {
   if (host.wanted.dueMs && host.wanted.dueMs < due) due = host.wanted.dueMs;
   // The other outputs' processes are looked at now and then: one ended by
   // input ends this one too.
-  if (childCount > 0 && now + kChildCheckMs < due) due = now + kChildCheckMs;
+  if (processes.count > 0 && now + kChildCheckMs < due) due = now + kChildCheckMs;
   if (due == UINT64_MAX) return kNoLimit;
   return due <= now ? 0 : static_cast<int>(due - now);
 }
@@ -416,7 +406,7 @@ int idleWait() {
 int runLoop() {
   uint64_t nextTick = monotonicMs() + kFramePeriodMs;
   for (;;) {
-    if (stopRequested() || host.outputGone || childEndedByInput()) host.closing = true;
+    if (stopRequested() || host.outputGone || childEndedByInput(&processes)) host.closing = true;
     followFocus();
     if (!host.closing) followResize();
     if (host.closing) return host.outputGone ? kOutputGoneStatus : 0;
@@ -446,59 +436,7 @@ void swallowClosingRelease() {
   }
 }
 
-// --- Several outputs: one process each --------------------------------------
-
-bool childEndedByInput() {
-  for (int i = 0; i < childCount; ++i) {
-    if (children[i] <= 0) continue;
-    int status = 0;
-    if (waitpid(children[i], &status, WNOHANG) != children[i]) continue;
-    children[i] = 0;
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == kOutputGoneStatus)) return true;
-  }
-  return false;
-}
-
-bool childrenRunning() {
-  childEndedByInput();
-  for (int i = 0; i < childCount; ++i)
-    if (children[i] > 0) return true;
-  return false;
-}
-
-void endChildren() {
-  for (int i = 0; i < childCount; ++i)
-    if (children[i] > 0) kill(children[i], SIGTERM);
-  for (int i = 0; i < childCount; ++i)
-    if (children[i] > 0) waitpid(children[i], nullptr, 0);
-  childCount = 0;
-}
-
-int hostOutput(int output);
-
-// A process of its own for output `index`, with its own connection; its
-// pid (0 when it could not be had).
-pid_t startOutputProcess(int index) {
-  pid_t pid = fork();
-  if (pid != 0) return pid > 0 ? pid : 0;
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  renewStopSignalPipe();
-  childCount = 0;
-  uint32_t name = host.globals.outputs[index].name;
-  close(wl_display_get_fd(host.globals.display));  // the parent's connection
-  std::string why;
-  if (!connectWayland(&host.globals, &why)) _exit(1);
-  for (int k = 0; k < host.globals.outputCount; ++k)
-    if (host.globals.outputs[k].name == name) _exit(hostOutput(k));
-  _exit(kOutputGoneStatus);
-}
-
-// Every output but the first gets a process of its own; the first is this
-// process's.
-void startOutputProcesses() {
-  for (int i = 1; i < host.globals.outputCount; ++i)
-    if (pid_t pid = startOutputProcess(i)) children[childCount++] = pid;
-}
+// --- One output, in this process ---------------------------------------------
 
 int hostOutput(int output) {
   host.output = output;
@@ -515,54 +453,16 @@ int hostOutput(int output) {
   return status;
 }
 
-// --- The wallpaper: a process for each output, as outputs come and go ------
-
-// The child index drawing on each output: -1 for none yet, kLayerClosed
-// once the compositor closed its layer there (it is not asked again).
-int wallpaperOf[kMaxOutputs];
-const int kLayerClosed = -2;
-
-// Starts a wallpaper on every output that has none; false when a wallpaper
-// ended in failure (it said why).
-bool followWallpapers() {
-  for (int i = 0; i < childCount; ++i) {
-    if (children[i] <= 0) continue;
-    int status = 0;
-    if (waitpid(children[i], &status, WNOHANG) != children[i]) continue;
-    children[i] = 0;
-    bool gone = WIFEXITED(status) && WEXITSTATUS(status) == kOutputGoneStatus;
-    if (!gone && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return false;
-    for (int& child : wallpaperOf)
-      if (child == i && gone) child = kLayerClosed;
-  }
-  for (int output = 0; output < host.globals.outputCount; ++output) {
-    if (host.globals.outputs[output].gone || wallpaperOf[output] == kLayerClosed) continue;
-    int child = wallpaperOf[output];
-    if (child >= 0 && children[child] > 0) continue;
-    if (childCount >= kMaxOutputs) {
-      // Reuse a slot of one that ended.
-      for (child = 0; child < childCount && children[child] > 0; ++child) {
-      }
-      if (child == childCount) continue;
-    } else {
-      child = childCount++;
-    }
-    children[child] = startOutputProcess(output);
-    wallpaperOf[output] = child;
-  }
-  return true;
-}
-
 int runWallpaper() {
   if (!host.globals.layerShell) {
     report("--wallpaper needs a compositor with layer-shell (sway, Hyprland, KWin...); on X11, "
            "-root draws on the desktop");
     return 1;
   }
-  for (int& child : wallpaperOf) child = -1;
+  startWallpapers(&processes);
   int status = 0;
   while (!stopRequested()) {
-    if (!followWallpapers()) {
+    if (!followWallpapers(&processes, &host.globals, hostOutput)) {
       status = 1;
       break;
     }
@@ -572,7 +472,7 @@ int runWallpaper() {
       break;
     }
   }
-  endChildren();
+  endChildren(&processes);
   return status;
 }
 
@@ -599,13 +499,14 @@ int runWayland(const WaylandRequest& request) {
     return 1;
   }
   if (request.wallpaper) return runWallpaper();
-  if (host.mode == SaverMode::FullScreen) startOutputProcesses();
+  processes = OutputProcesses{};
+  if (host.mode == SaverMode::FullScreen) startOutputProcesses(&processes, &host.globals, hostOutput);
   int status = hostOutput(0);
   // This output went away: the others carry on until input or their end.
-  while (status == kOutputGoneStatus && childrenRunning() && !stopRequested()) {
+  while (status == kOutputGoneStatus && childrenRunning(&processes) && !stopRequested()) {
     timespec pause{0, 20000000};
     nanosleep(&pause, nullptr);
   }
-  endChildren();
+  endChildren(&processes);
   return status == kOutputGoneStatus ? 0 : status;
 }
