@@ -10,7 +10,6 @@
 
 #include <cstdint>
 
-
 constexpr uint64_t kLongestClockStepNs = 1000000000ull;  // one second
 constexpr uint64_t kFramePeriodNs = kFramePeriodMs * 1000000ull;
 /// A step more than this many times the recent step is a stall.
