@@ -4,6 +4,7 @@
 // And a process stopped for under a second goes on without a flash.
 #include "desktop_fixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <unistd.h>
@@ -102,7 +103,11 @@ double meanBrightness(Display* display, Window window) {
 }
 
 // Stopped (SIGSTOP) for 0.15 to 0.9 s, then continued: the first frame after
-// is about as bright as the frames before, not a flash that fades.
+// is no brighter than the frames before, not a flash that fades. A flash
+// counts the whole stop as one step and is five to fifteen times as bright;
+// the picture itself wanders by half or more from frame to frame on a busy
+// machine, so the bound is twice the brightest frame of the half second
+// before.
 TEST_F(Desktop, AShortStopIsNoFlash) {
   Window target = makeTestWindow(server.display, 160, 120);
   start({"-window-id", hex(target)});
@@ -110,12 +115,10 @@ TEST_F(Desktop, AShortStopIsNoFlash) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the smoke builds up
   for (int stopMs : {150, 300, 600, 900}) {
     SCOPED_TRACE(testing::Message() << "stopped " << stopMs << " ms");
-    double before = 0;
-    int samples = 0;
+    double brightest = 0;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-         std::chrono::steady_clock::now() < end; ++samples)
-      before += meanBrightness(server.display, target);
-    before /= samples;
+         std::chrono::steady_clock::now() < end;)
+      brightest = std::max(brightest, meanBrightness(server.display, target));
     wisps.signal(SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the frame being shown lands
     double stopped = meanBrightness(server.display, target);
@@ -126,9 +129,9 @@ TEST_F(Desktop, AShortStopIsNoFlash) {
       after = meanBrightness(server.display, target);
       return after != stopped;
     })) << "nothing drawn after the stop";
-    std::printf("stopped %d ms: mean brightness %.4f before, %.4f first frame after\n", stopMs,
-                before, after);
-    EXPECT_NEAR(after, before, 0.25 * before);
+    std::printf("stopped %d ms: mean brightness at most %.4f before, %.4f first frame after\n",
+                stopMs, brightest, after);
+    EXPECT_LE(after, 2 * brightest);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   }
   wisps.signal(SIGTERM);
