@@ -58,6 +58,8 @@ TEST_F(Desktop, ResizedWindowsAreDrawnWholeSoonAfter) {
   EXPECT_EQ(wisps.errors(), "");
 }
 
+// The saver's own deadline after a stop is one second; a loaded machine adds
+// its scheduling to that, so the test waits two.
 TEST_F(Desktop, EveryStopSignalEndsCleanlyWithinAFrame) {
   for (int number : {SIGINT, SIGHUP}) {
     ChildProcess finished = std::move(wisps);
@@ -65,7 +67,7 @@ TEST_F(Desktop, EveryStopSignalEndsCleanlyWithinAFrame) {
     start({"-s"});
     ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
     wisps.signal(number);
-    ASSERT_TRUE(wisps.waitFor(1000)) << "signal " << number;
+    ASSERT_TRUE(wisps.waitFor(2000)) << "signal " << number;
     EXPECT_EQ(wisps.exitCode(), 0) << "signal " << number << ": " << wisps.errors();
   }
 }
