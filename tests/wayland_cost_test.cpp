@@ -1,7 +1,8 @@
 // What the Wayland window costs while nobody can see it, on a headless sway:
 // CPU time over 5 s seen and unseen (moved to a hidden workspace, or under a
 // full-screen window), how soon a frame comes once it is seen again, and
-// input still handled meanwhile.
+// input still handled meanwhile; and the wallpaper on sway as shipped,
+// paused while tiled windows cover it.
 #include <gtest/gtest.h>
 
 #include "wayland_session.h"
@@ -146,6 +147,111 @@ TEST(WaylandUnseen, CostsNothingHiddenAndDrawsAgainAtOnceWhenSeen) {
     ASSERT_TRUE(wisps.waitFor(5000)) << "a hidden window did not close when asked";
     EXPECT_EQ(wisps.exitCode(), 0);
   }
+}
+
+// The wallpaper's processes: the watcher and, for each output, its child.
+std::vector<pid_t> familyOf(pid_t pid) {
+  std::vector<pid_t> pids = {pid};
+  std::string list =
+      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
+    at = end + 1;
+  }
+  return pids;
+}
+
+double familyCpuOver(const std::vector<pid_t>& pids, int milliseconds) {
+  double before = 0, after = 0;
+  for (pid_t pid : pids) before += cpuSeconds(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  for (pid_t pid : pids) after += cpuSeconds(pid);
+  return after - before;
+}
+
+// sway keeps sending frame callbacks to layer surfaces under tiled windows:
+// the wallpaper asks sway's IPC what covers its output instead. Measured on
+// the shipped config, with a Wisps window as the real client that fills
+// its tile.
+TEST(WallpaperUnderWindows, PausesWhileWindowsCoverItAndDrawsAtOnceWhenNot) {
+  const int kWallpaperMeasureMs = 3000;
+  SwaySession session{ShippedSway{}};
+  ASSERT_TRUE(session.running()) << "sway did not start with its shipped config";
+  std::vector<std::string> environment = session.environment();
+  environment.push_back("DISPLAY=");
+  ChildProcess wallpaper;
+  std::vector<std::string> logged = environment;
+  logged.push_back("WAYLAND_DEBUG=client");
+  ASSERT_TRUE(wallpaper.start({WISPS_BINARY, "--wallpaper"}, logged));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+    ScreenColours colours = session.screenshotArea("HEADLESS-1", 0, 40, 640, 440);
+    return blueDominant(colours) && colours.lit > 0.05 && colours.lit < 0.9;  // not swaybg's
+  })) << wallpaper.errors().substr(0, 2000);
+  std::vector<pid_t> family;
+  ASSERT_TRUE(eventually(3000, [&] { return (family = familyOf(wallpaper.pid)).size() == 2; }));
+  double seen = familyCpuOver(family, kWallpaperMeasureMs);
+
+  ChildProcess window;
+  ASSERT_TRUE(window.start({WISPS_BINARY}, environment));
+  ASSERT_TRUE(eventually(5000, [&] {
+    return session.message("-t get_tree").find("\"app_id\": \"wisps\"") != std::string::npos;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  uint32_t coveredFrom = protocolClockMs();
+  double tiled = familyCpuOver(family, kWallpaperMeasureMs);
+  int tiledFrames = framesSince(wallpaper.errors(), coveredFrom, nullptr);
+
+  // Floating over the left half: seen, so drawn.
+  session.message("'[app_id=wisps] floating enable, resize set 320 px 457 px, move position 0 23'");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  double half = familyCpuOver(family, kWallpaperMeasureMs);
+
+  // Tiled again, then another workspace shown, then back, then the window
+  // closed: each uncovering is timed from the command to the first frame.
+  auto firstFrameAfter = [&](const std::string& command) {
+    uint32_t from = protocolClockMs(), first = 0;
+    session.message(command);
+    if (!eventually(2000, [&] { return framesSince(wallpaper.errors(), from, &first) > 0; }))
+      return -1;
+    return protocolMsBetween(from, first);
+  };
+  session.message("'[app_id=wisps] floating disable'");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  uint32_t tiledAgain = protocolClockMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  int tiledAgainFrames = framesSince(wallpaper.errors(), tiledAgain, nullptr);
+  int afterSwitch = firstFrameAfter("workspace 2");
+  session.message("workspace 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  uint32_t backFrom = protocolClockMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  int backFrames = framesSince(wallpaper.errors(), backFrom, nullptr);
+  int afterClose = firstFrameAfter("'[app_id=wisps] kill'");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  double closed = familyCpuOver(family, kWallpaperMeasureMs);
+
+  std::printf("[ wallpaper, shipped sway ] CPU per %d s: seen %.3f s, one tiled window %.3f s "
+              "(%.2f %%, %d frames), a floating window over half %.3f s, window closed %.3f s; "
+              "first frame %d ms after a workspace switch, %d ms after the window closed\n",
+              kWallpaperMeasureMs / 1000, seen, tiled, 100 * tiled / seen, tiledFrames, half,
+              closed, afterSwitch, afterClose);
+  EXPECT_GT(seen, 0.05) << "the seen wallpaper hardly drew";
+  EXPECT_LE(tiled, kHiddenShare * seen);
+  EXPECT_LE(tiledFrames, 1);
+  EXPECT_GT(half, 0.3 * seen) << "paused under a window covering half";
+  EXPECT_LE(tiledAgainFrames, 1) << "tiled again, it drew on";
+  EXPECT_LE(backFrames, 1) << "back on the covered workspace, it drew on";
+  EXPECT_GE(afterSwitch, 0) << "no frame after the workspace switch";
+  EXPECT_GE(afterClose, 0) << "no frame after the window closed";
+  EXPECT_LE(afterSwitch, kFirstFrameMs);
+  EXPECT_LE(afterClose, kFirstFrameMs);
+  EXPECT_GT(closed, 0.3 * seen) << "it did not draw on once the window closed";
+  EXPECT_TRUE(window.waitFor(5000));
+  wallpaper.signal(SIGTERM);
+  ASSERT_TRUE(wallpaper.waitFor(5000));
+  EXPECT_EQ(wallpaper.exitCode(), 0);
 }
 
 }  // namespace
