@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "wayland_session.h"
+#include "platform/wayland/sway_ipc.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <thread>
 
 namespace {
@@ -171,6 +173,45 @@ double familyCpuOver(const std::vector<pid_t>& pids, int milliseconds) {
   return after - before;
 }
 
+// The test's own subscription to sway's window and workspace events: when
+// sway told its clients of a change (the wallpaper hears it at the same
+// time), on the protocol log's clock.
+struct SwayEvents {
+  SwayIpc ipc{-1, ""};
+  explicit SwayEvents(const SwaySession& session) {
+    if (connectSwayIpc(&ipc, session.ipcSocket.c_str()))
+      sendSwayMessage(&ipc, kSwaySubscribe, "[\"window\",\"workspace\"]");
+  }
+  ~SwayEvents() { closeSwayIpc(&ipc); }
+  // Forgets what came so far.
+  void drain() {
+    SwayMessage message;
+    readSwayIpc(&ipc);
+    while (nextSwayMessage(&ipc, &message)) {
+    }
+  }
+  // When the first event whose payload holds `change` came; false if none
+  // within the time.
+  bool heard(const std::string& change, uint32_t* at, int milliseconds = 3000) {
+    uint64_t end = protocolClockMs() + milliseconds;
+    SwayMessage message;
+    while (protocolClockMs() < end) {
+      pollfd readable{ipc.fd, POLLIN, 0};
+      if (poll(&readable, 1, 50) > 0) {
+        uint32_t now = protocolClockMs();
+        if (!readSwayIpc(&ipc)) return false;
+        while (nextSwayMessage(&ipc, &message)) {
+          if ((message.type & kSwayEvent) && message.payload.find(change) != std::string::npos) {
+            *at = now;
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+};
+
 // sway keeps sending frame callbacks to layer surfaces under tiled windows:
 // the wallpaper asks sway's IPC what covers its output instead. Measured on
 // the shipped config, with a Wisps window as the real client that fills
@@ -210,41 +251,53 @@ TEST(WallpaperUnderWindows, PausesWhileWindowsCoverItAndDrawsAtOnceWhenNot) {
 
   // Tiled again, then another workspace shown, then back, then the window
   // closed: each uncovering is timed from the command to the first frame.
-  auto firstFrameAfter = [&](const std::string& command) {
-    uint32_t from = protocolClockMs(), first = 0;
+  // Timed from when sway told of the change: before that, sway waits for
+  // the window's own answers (a closed one ends its process first).
+  SwayEvents events(session);
+  ASSERT_GE(events.ipc.fd, 0) << "no IPC connection of the test's own";
+  int commandToFrame = -1;
+  auto firstFrameAfter = [&](const std::string& command, const std::string& change) {
+    events.drain();
+    uint32_t from = protocolClockMs(), told = 0, first = 0;
     session.message(command);
+    if (!events.heard(change, &told)) return -2;
     if (!eventually(2000, [&] { return framesSince(wallpaper.errors(), from, &first) > 0; }))
       return -1;
-    return protocolMsBetween(from, first);
+    commandToFrame = protocolMsBetween(from, first);
+    return protocolMsBetween(told, first);
   };
   session.message("'[app_id=wisps] floating disable'");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   uint32_t tiledAgain = protocolClockMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   int tiledAgainFrames = framesSince(wallpaper.errors(), tiledAgain, nullptr);
-  int afterSwitch = firstFrameAfter("workspace 2");
+  int afterSwitch = firstFrameAfter("workspace 2", "\"focus\"");
+  int switchCommandToFrame = commandToFrame;
   session.message("workspace 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   uint32_t backFrom = protocolClockMs();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   int backFrames = framesSince(wallpaper.errors(), backFrom, nullptr);
-  int afterClose = firstFrameAfter("'[app_id=wisps] kill'");
+  int afterClose = firstFrameAfter("'[app_id=wisps] kill'", "\"close\"");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   double closed = familyCpuOver(family, kWallpaperMeasureMs);
 
   std::printf("[ wallpaper, shipped sway ] CPU per %d s: seen %.3f s, one tiled window %.3f s "
               "(%.2f %%, %d frames), a floating window over half %.3f s, window closed %.3f s; "
-              "first frame %d ms after a workspace switch, %d ms after the window closed\n",
+              "first frame after sway told of a workspace switch %d ms (%d ms after the "
+              "command), of the window closed %d ms (%d ms)\n",
               kWallpaperMeasureMs / 1000, seen, tiled, 100 * tiled / seen, tiledFrames, half,
-              closed, afterSwitch, afterClose);
+              closed, afterSwitch, switchCommandToFrame, afterClose, commandToFrame);
   EXPECT_GT(seen, 0.05) << "the seen wallpaper hardly drew";
   EXPECT_LE(tiled, kHiddenShare * seen);
   EXPECT_LE(tiledFrames, 1);
   EXPECT_GT(half, 0.3 * seen) << "paused under a window covering half";
   EXPECT_LE(tiledAgainFrames, 1) << "tiled again, it drew on";
   EXPECT_LE(backFrames, 1) << "back on the covered workspace, it drew on";
-  EXPECT_GE(afterSwitch, 0) << "no frame after the workspace switch";
-  EXPECT_GE(afterClose, 0) << "no frame after the window closed";
+  EXPECT_NE(afterSwitch, -2) << "the test heard of no workspace switch";
+  EXPECT_NE(afterClose, -2) << "the test heard of no window closing";
+  EXPECT_NE(afterSwitch, -1) << "no frame after the workspace switch";
+  EXPECT_NE(afterClose, -1) << "no frame after the window closed";
   EXPECT_LE(afterSwitch, kFirstFrameMs);
   EXPECT_LE(afterClose, kFirstFrameMs);
   EXPECT_GT(closed, 0.3 * seen) << "it did not draw on once the window closed";
