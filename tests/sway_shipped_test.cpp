@@ -122,6 +122,9 @@ TEST_F(ShippedSwayTest, TheWallpaperShowsAboveSwaybgAndUnderAWindow) {
                                  << "), rgb " << seen.red << " " << seen.green << " " << seen.blue
                                  << "; " << wisps.errors();
   std::printf("[ shipped ] wallpaper lit %.3f, headless %.3f\n", seen.lit, headlessLitShare());
+  // swaybar, in the top layer, stays above it.
+  double bar = barGreyShare();
+  EXPECT_GT(bar, 0.02) << "the bar is hidden by the wallpaper";
 
   // A window maps over it: the helper's grey 64x64, all of it to be seen.
   PointerHelper other(session);
