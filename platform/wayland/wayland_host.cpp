@@ -1,5 +1,5 @@
 // runWayland: the saver's surface (an xdg toplevel, or a layer-shell
-// overlay or background), input and the frame timer on one Wayland
+// overlay or wallpaper layer), input and the frame timer on one Wayland
 // connection. Full screen over several outputs runs one process per output
 // (the saver is one per process); input that ends one ends them all, and an
 // output that goes away ends only its own. The wallpaper's first process
@@ -7,13 +7,12 @@
 #include "platform/wayland/wayland_host.h"
 #include "platform/wayland/output_processes.h"
 
-#include "platform/wayland/covered_outputs.h"
-
 #include "platform/posix/host_timing.h"
 #include "platform/posix/saver_rebuild.h"
 #include "platform/posix/message_text.h"
 #include "platform/posix/saver_window.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/wayland/covered_outputs.h"
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_seat.h"
 #include "platform/wayland/wayland_surface.h"
