@@ -16,7 +16,7 @@ enum class WallpaperLayer { Bottom, Background };
 /// compositor offers them, unless xdgFullScreen), or the wallpaper.
 struct WaylandRequest {
   SaverMode mode;  // Window or FullScreen
-  bool wallpaper;  // a background layer on every output; input ends nothing
+  bool wallpaper;  // a layer below the windows on every output; input ends nothing
   bool xdgFullScreen;
   WallpaperLayer wallpaperLayer;
 };
