@@ -8,6 +8,7 @@
 #include "wayland_session.h"
 #include "platform/wayland/sway_ipc.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -301,6 +302,39 @@ TEST(WallpaperUnderWindows, PausesWhileWindowsCoverItAndDrawsAtOnceWhenNot) {
   EXPECT_LE(afterSwitch, kFirstFrameMs);
   EXPECT_LE(afterClose, kFirstFrameMs);
   EXPECT_GT(closed, 0.3 * seen) << "it did not draw on once the window closed";
+  EXPECT_TRUE(window.waitFor(5000));
+  wallpaper.signal(SIGTERM);
+  ASSERT_TRUE(wallpaper.waitFor(5000));
+  EXPECT_EQ(wallpaper.exitCode(), 0);
+}
+
+// Each output's process asks about its own output: a window on the first
+// pauses that one only.
+TEST(WallpaperUnderWindows, OnlyTheCoveredOutputPauses) {
+  SwaySession session{ShippedSway{}, 2};
+  ASSERT_TRUE(session.running()) << "sway did not start with its shipped config";
+  std::vector<std::string> environment = session.environment();
+  environment.push_back("DISPLAY=");
+  ChildProcess wallpaper;
+  ASSERT_TRUE(wallpaper.start({WISPS_BINARY, "--wallpaper"}, environment));
+  std::vector<pid_t> family;
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return (family = familyOf(wallpaper.pid)).size() == 3; }));
+  session.message("focus output HEADLESS-1");
+  ChildProcess window;
+  ASSERT_TRUE(window.start({WISPS_BINARY}, environment));
+  ASSERT_TRUE(eventually(5000, [&] {
+    return session.message("-t get_tree").find("\"app_id\": \"wisps\"") != std::string::npos;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  double used[2] = {cpuSeconds(family[1]), cpuSeconds(family[2])};
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  used[0] = cpuSeconds(family[1]) - used[0];
+  used[1] = cpuSeconds(family[2]) - used[1];
+  std::printf("[ wallpaper, two outputs ] CPU over 2 s: %.3f s and %.3f s\n", used[0], used[1]);
+  EXPECT_LE(std::min(used[0], used[1]), kHiddenShare * std::max(used[0], used[1]))
+      << "the covered output's wallpaper drew on";
+  EXPECT_GT(std::max(used[0], used[1]), 0.1) << "the uncovered output's wallpaper paused too";
+  session.message("'[app_id=wisps] kill'");
   EXPECT_TRUE(window.waitFor(5000));
   wallpaper.signal(SIGTERM);
   ASSERT_TRUE(wallpaper.waitFor(5000));
