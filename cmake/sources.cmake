@@ -80,6 +80,8 @@ set(WISPS_WAYLAND_SOURCES
   platform/wayland/egl_wayland_backend.cpp
   platform/wayland/output_processes.cpp
   platform/wayland/wayland_host.cpp
+  platform/wayland/sway_ipc.cpp
+  platform/wayland/covered_outputs.cpp
 )
 
 # The `wisps` program's command line, which picks one of the hosts above.

@@ -158,6 +158,57 @@ TEST(CommandLine, TheDisplayServerAndWaylandSwitchesMayStandAnywhere) {
   }
 }
 
+// The wallpaper's layer: bottom unless asked, a switch that may stand
+// anywhere beside --wallpaper, with one of two names.
+TEST(CommandLine, TheWallpaperLayerIsBottomUnlessBackgroundIsAsked) {
+  const struct {
+    std::vector<std::string> args;
+    WallpaperLayer layer;
+  } cases[] = {
+      {{"--wallpaper"}, WallpaperLayer::Bottom},
+      {{"--wallpaper", "--wallpaper-layer", "bottom"}, WallpaperLayer::Bottom},
+      {{"--wallpaper", "--wallpaper-layer", "background"}, WallpaperLayer::Background},
+      {{"--wallpaper-layer=background", "--wallpaper"}, WallpaperLayer::Background},
+      {{"--wallpaper-layer", "background", "--wayland", "--wallpaper"}, WallpaperLayer::Background},
+      {{"--wallpaper", "--wallpaper-layer=bottom", "--wallpaper-layer", "bottom"},
+       WallpaperLayer::Bottom},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
+    EXPECT_TRUE(parsed.command.wallpaper) << shown;
+    EXPECT_EQ(parsed.command.wallpaperLayer, c.layer) << shown;
+  }
+  EXPECT_EQ(parse({"-s"}).command.wallpaperLayer, WallpaperLayer::Bottom);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } refused[] = {
+      {{"--wallpaper", "--wallpaper-layer"}, "missing layer"},
+      {{"--wallpaper", "--wallpaper-layer", "top"}, "not a wallpaper layer: 'top'"},
+      {{"--wallpaper", "--wallpaper-layer", "Bottom"}, "not a wallpaper layer"},
+      {{"--wallpaper", "--wallpaper-layer="}, "not a wallpaper layer: ''"},
+      {{"--wallpaper", "--wallpaper-layer", "--wayland"}, "not a wallpaper layer: '--wayland'"},
+      {{"--wallpaper", "--wallpaper-layer", "bottom", "--wallpaper-layer=background"},
+       "one layer at a time"},
+      {{"--wallpaper-layer", "bottom"}, "goes with --wallpaper"},
+      {{"-s", "--wallpaper-layer", "background"}, "goes with --wallpaper"},
+      {{"--headless", "--wallpaper-layer", "bottom"}, "goes with --wallpaper"},
+      {{"--wallpaper", "bottom"}, "unexpected argument 'bottom'"},
+  };
+  for (const auto& c : refused) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    EXPECT_FALSE(parsed.ok) << shown;
+    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
+  }
+}
+
 TEST(CommandLine, WindowIdsAreDecimalOrHexWithinThirtyTwoBits) {
   unsigned long id = 0;
   EXPECT_TRUE(parseWindowId("4294967295", &id));

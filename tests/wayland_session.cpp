@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -34,9 +35,31 @@ std::string firstIpcSocket(const std::string& dir) {
   return found.empty() ? "" : dir + "/" + found;
 }
 
+// A size and place for each headless output, beside each other.
+std::string outputLines(int outputs, const std::string& settings) {
+  std::string lines;
+  for (int i = 1; i <= outputs; ++i)
+    lines += "output HEADLESS-" + std::to_string(i) + " resolution 640x480 position " +
+             std::to_string((i - 1) * 640) + " 0 " + settings + "\n";
+  return lines;
+}
+
 }  // namespace
 
 SwaySession::SwaySession(int outputs, const std::string& outputSettings, bool protocolLog) {
+  start(outputLines(outputs, outputSettings) + "focus_follows_mouse no\n", outputs, protocolLog, "");
+}
+
+SwaySession::SwaySession(const ShippedSway& shipped, int outputs) {
+  std::string config = readFile("/etc/sway/config");
+  if (config.empty()) return;
+  config += "\n" + outputLines(outputs, "");
+  for (const std::string& line : shipped.extraLines) config += line + "\n";
+  start(config, outputs, false, shipped.pathFirst);
+}
+
+void SwaySession::start(const std::string& configText, int outputs, bool protocolLog,
+                        const std::string& pathFirst) {
   runtimeDir = scratchDir();
   if (runtimeDir.empty() || chown(runtimeDir.c_str(), kCompositorUser, kCompositorUser) != 0 ||
       chmod(runtimeDir.c_str(), 0700) != 0)
@@ -44,16 +67,14 @@ SwaySession::SwaySession(int outputs, const std::string& outputSettings, bool pr
   std::string config = runtimeDir + "/sway.conf";
   {
     std::ofstream out(config);
-    for (int i = 1; i <= outputs; ++i)
-      out << "output HEADLESS-" << i << " resolution 640x480 position " << (i - 1) * 640 << " 0 "
-          << outputSettings << "\n";
-    out << "focus_follows_mouse no\n";
+    out << configText;
   }
   if (chown(config.c_str(), kCompositorUser, kCompositorUser) != 0) return;
+  std::string path = "PATH=" + (pathFirst.empty() ? "" : pathFirst + ":") + "/usr/bin:/bin";
   // exec all the way down: the pid held is sway's own.
   std::vector<std::string> command = {
       "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i",
-      "PATH=/usr/bin:/bin", "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
+      path, "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
       "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
       "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
   if (protocolLog) command.push_back("WAYLAND_DEBUG=server");
@@ -102,6 +123,12 @@ ScreenColours SwaySession::screenshot(const std::string& output) const {
   return path.empty() ? ScreenColours{} : readPng(path);
 }
 
+ScreenColours SwaySession::screenshotArea(const std::string& output, int x, int y, int width,
+                                          int height) const {
+  std::string path = screenshotFile(output);
+  return path.empty() ? ScreenColours{} : readPngArea(path, x, y, width, height);
+}
+
 std::string SwaySession::screenshotFile(const std::string& output) const {
   std::string path = runtimeDir + "/shot.png";
   return run("grim -o " + output + " " + path + " 2>/dev/null") == 0 ? path : "";
@@ -131,7 +158,9 @@ double doubledBlockShare(const std::string& path) {
   return lit > 0 ? doubled / lit : -1;
 }
 
-ScreenColours readPng(const std::string& path) {
+ScreenColours readPng(const std::string& path) { return readPngArea(path, 0, 0, 1 << 30, 1 << 30); }
+
+ScreenColours readPngArea(const std::string& path, int x, int y, int width, int height) {
   ScreenColours colours;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -139,14 +168,21 @@ ScreenColours readPng(const std::string& path) {
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
-  colours.width = image.width;
-  colours.height = image.height;
+  int right = std::min<int>(image.width, x + std::min(width, static_cast<int>(image.width)));
+  int bottom = std::min<int>(image.height, y + std::min(height, static_cast<int>(image.height)));
+  x = std::max(x, 0), y = std::max(y, 0);
+  if (right <= x || bottom <= y) return colours;
+  colours.width = right - x;
+  colours.height = bottom - y;
   double lit = 0;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-    if (r + g + b <= 12) continue;
-    lit += 1;
-    colours.red += r, colours.green += g, colours.blue += b;
+  for (int row = y; row < bottom; ++row) {
+    for (int column = x; column < right; ++column) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(row) * image.width + column) * 3];
+      int r = p[0], g = p[1], b = p[2];
+      if (r + g + b <= 12) continue;
+      lit += 1;
+      colours.red += r, colours.green += g, colours.blue += b;
+    }
   }
   if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
   colours.lit = lit / (static_cast<double>(colours.width) * colours.height);

@@ -1,6 +1,7 @@
 // Test support for the Wayland host: a headless sway of its own (run as an
 // unprivileged user, as sway insists), screenshots of its outputs with grim,
-// keys with wtype, and a pointer from the project's own helper.
+// keys with wtype, and a pointer from the project's own helper. sway runs
+// bare (a config with outputs only) or as shipped (/etc/sway/config).
 #pragma once
 
 #include "x_session.h"
@@ -9,6 +10,15 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+/// sway as its package ships it: /etc/sway/config, so swaybg draws sway's
+/// own picture and swaybar runs. The copy differs only by a size line for
+/// each headless output and `extraLines` at its end; `pathFirst` goes
+/// before PATH (where a config's `exec wisps` finds it).
+struct ShippedSway {
+  std::vector<std::string> extraLines;
+  std::string pathFirst;
+};
 
 struct SwaySession {
   ChildProcess sway;
@@ -21,6 +31,8 @@ struct SwaySession {
   /// WAYLAND_DEBUG log goes to sway.errors().
   explicit SwaySession(int outputs = 1, const std::string& outputSettings = "",
                        bool protocolLog = false);
+  /// Starts sway with its shipped configuration and `outputs` 640x480 outputs.
+  explicit SwaySession(const ShippedSway& shipped, int outputs = 1);
   ~SwaySession();
   bool running() const { return !ipcSocket.empty(); }
   /// What a client needs to reach this compositor.
@@ -31,12 +43,20 @@ struct SwaySession {
   std::string message(const std::string& arguments) const;
   /// The picture on one output now.
   ScreenColours screenshot(const std::string& output) const;
+  /// The same over a rectangle of it (output pixels, y down).
+  ScreenColours screenshotArea(const std::string& output, int x, int y, int width,
+                               int height) const;
   /// The same as a PNG file at the output's pixels; "" when grim failed.
   std::string screenshotFile(const std::string& output) const;
+
+ private:
+  void start(const std::string& config, int outputs, bool protocolLog, const std::string& pathFirst);
 };
 
 /// The colours of a PNG file (black when it cannot be read).
 ScreenColours readPng(const std::string& path);
+/// The same over a rectangle of it (pixels, y down; clipped to the picture).
+ScreenColours readPngArea(const std::string& path, int x, int y, int width, int height);
 
 /// Of the 2x2 pixel blocks (on even rows and columns) with anything lit,
 /// the share whose four pixels are all the same colour: near 1 for a

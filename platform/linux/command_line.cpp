@@ -125,6 +125,37 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
   return false;
 }
 
+enum class Taken { No, Yes, Wrong };
+
+// --wallpaper-layer NAME or --wallpaper-layer=NAME at argv[*at], taken with
+// its value; Wrong (and why in `error`) when it is one but not right.
+Taken takeWallpaperLayer(int argc, char** argv, int* at, std::string* layer, std::string* error) {
+  std::string arg = argv[*at];
+  const std::string name = "--wallpaper-layer";
+  std::string value;
+  if (arg == name) {
+    if (*at + 1 >= argc) {
+      *error = "missing layer after --wallpaper-layer (bottom or background)";
+      return Taken::Wrong;
+    }
+    value = argv[++*at];
+  } else if (arg.rfind(name + "=", 0) == 0) {
+    value = arg.substr(name.size() + 1);
+  } else {
+    return Taken::No;
+  }
+  if (value != "bottom" && value != "background") {
+    *error = "not a wallpaper layer: '" + printable(value) + "' (bottom or background)";
+    return Taken::Wrong;
+  }
+  if (!layer->empty() && *layer != value) {
+    *error = "--wallpaper-layer: one layer at a time";
+    return Taken::Wrong;
+  }
+  *layer = value;
+  return Taken::Yes;
+}
+
 // What the display server and the Wayland switches allow.
 bool serverFits(const CommandLine& command, const std::string& forced, std::string* error) {
   bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen ||
@@ -150,16 +181,27 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
   return true;
 }
 
+bool layerFits(const CommandLine& command, const std::string& layer, std::string* error) {
+  if (layer.empty() || (command.kind == CommandKind::Desktop && command.wallpaper)) return true;
+  *error = "--wallpaper-layer goes with --wallpaper";
+  return false;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
   *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
-                         DisplayServer::Any,   false,             false};
+                         DisplayServer::Any,   false,             false,
+                         WallpaperLayer::Bottom};
   std::vector<char*> rest;
   std::string forced;
   bool xdgFullScreen = false;
+  std::string layer;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
+    Taken taken = i > 0 ? takeWallpaperLayer(argc, argv, &i, &layer, error) : Taken::No;
+    if (taken == Taken::Wrong) return false;
+    if (taken == Taken::Yes) continue;
     if (i > 0 && (arg == "--x11" || arg == "--wayland")) {
       if (!forced.empty() && forced != arg) {
         *error = "--x11 and --wayland: one display server at a time";
@@ -178,12 +220,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
                     : command->wallpaper    ? DisplayServer::Wayland
                                             : DisplayServer::Any;
   command->xdgFullScreen = xdgFullScreen;
-  return serverFits(*command, forced, error);
+  command->wallpaperLayer = layer == "background" ? WallpaperLayer::Background : WallpaperLayer::Bottom;
+  return serverFits(*command, forced, error) && layerFits(*command, layer, error);
 }
 
 const char* commandUsage() {
   return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
-         "       wisps --wallpaper\n"
+         "       wisps --wallpaper [--wallpaper-layer bottom | background]\n"
          "       wisps --headless [options]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
          "  (no option)            the saver in a window; Escape or q closes it\n"
@@ -195,6 +238,9 @@ const char* commandUsage() {
          "  --wallpaper            Wayland: behind the windows on every monitor, until\n"
          "                         stopped (SIGTERM); input ends nothing. On X11,\n"
          "                         -root draws on the desktop\n"
+         "  --wallpaper-layer L    the wallpaper's layer-shell layer: bottom (the\n"
+         "                         default: above the desktop's own background) or\n"
+         "                         background (beside it, below desktop icons)\n"
          "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
          "                         the compositor offers layer-shell overlays\n"
          "  -c, /c                 configure: there is nothing to configure\n"

@@ -4,6 +4,7 @@
 #include "platform/common/close_rules.h"
 #include "platform/x11/window_ids.h"
 #include "platform/headless/headless_options.h"
+#include "platform/wayland/wayland_host.h"
 
 #include <string>
 
@@ -23,6 +24,7 @@ struct CommandLine {
   DisplayServer server;      // for Desktop
   bool wallpaper;            // --wallpaper: behind the windows (mode ForeignWindow)
   bool xdgFullScreen;        // --xdg-fullscreen: -s as an xdg toplevel, not an overlay
+  WallpaperLayer wallpaperLayer;  // --wallpaper-layer: bottom unless asked
 };
 
 /// Reads the command line; false with one line of reason when it is wrong.

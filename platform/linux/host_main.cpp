@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
       // alive: the documented status for a stop here is 0.
       endWithinASecondOfAStop(0);
       if (usesWayland(command))
-        return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen});
+        return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
+                                          command.wallpaperLayer});
       return runDesktop(DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow});
   }
   return 2;

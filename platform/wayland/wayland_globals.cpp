@@ -11,6 +11,7 @@
 #include <wayland-client.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -41,9 +42,14 @@ void logicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
   output->logicalHeight = height;
 }
 void logicalDone(void*, zxdg_output_v1*) {}
-// Bound at version 1: name and description never come.
+// The name is what the compositor's own tools call the output (sway's IPC).
+void outputName(void* data, zxdg_output_v1*, const char* name) {
+  WaylandOutput* output = static_cast<WaylandOutput*>(data);
+  std::snprintf(output->connector, sizeof output->connector, "%s", name);
+}
+void outputDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kLogicalListener = {logicalPosition, logicalSize, logicalDone,
-                                                  nullptr, nullptr};
+                                                  outputName, outputDescription};
 
 void watchLogicalSize(WaylandGlobals* globals, WaylandOutput* output) {
   if (!globals->xdgOutputs || output->xdgOutput) return;
@@ -54,7 +60,7 @@ void watchLogicalSize(WaylandGlobals* globals, WaylandOutput* output) {
 void addOutput(WaylandGlobals* globals, wl_registry* registry, uint32_t name, uint32_t version) {
   if (globals->outputCount >= kMaxOutputs) return;
   WaylandOutput* output = &globals->outputs[globals->outputCount++];
-  *output = WaylandOutput{name, nullptr, nullptr, 0, 0, 1, 0, 0, false};
+  *output = WaylandOutput{name, nullptr, nullptr, 0, 0, 1, 0, 0, false, ""};
   output->output = static_cast<wl_output*>(
       wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
   wl_output_add_listener(output->output, &kOutputListener, output);
@@ -89,7 +95,7 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
         registry, name, &zwlr_layer_shell_v1_interface, version < 3 ? version : 3));
   } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
     globals->xdgOutputs = static_cast<zxdg_output_manager_v1*>(
-        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, version < 2 ? version : 2));
   }
 }
 

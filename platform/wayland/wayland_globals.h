@@ -28,6 +28,7 @@ struct WaylandOutput {
   int logicalWidth;   // the size windows see it at (xdg-output); 0 until told
   int logicalHeight;
   bool gone;
+  char connector[32];  // its name, "HEADLESS-1" or "DP-2" (xdg-output 2); "" until told
 };
 
 /// An output's size as windows see it: xdg-output's, else the mode over

@@ -1,5 +1,5 @@
 // runWayland: the saver's surface (an xdg toplevel, or a layer-shell
-// overlay or background), input and the frame timer on one Wayland
+// overlay or wallpaper layer), input and the frame timer on one Wayland
 // connection. Full screen over several outputs runs one process per output
 // (the saver is one per process); input that ends one ends them all, and an
 // output that goes away ends only its own. The wallpaper's first process
@@ -12,6 +12,7 @@
 #include "platform/posix/message_text.h"
 #include "platform/posix/saver_window.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/wayland/covered_outputs.h"
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_seat.h"
 #include "platform/wayland/wayland_surface.h"
@@ -70,7 +71,8 @@ struct Toplevel {
 struct Host {
   WaylandGlobals globals;
   SaverMode mode;
-  bool wallpaper;  // a background layer; mode is then ForeignWindow
+  bool wallpaper;  // a layer below the windows; mode is then ForeignWindow
+  WallpaperLayer wallpaperLayer;
   bool layered;    // a layer surface, not an xdg toplevel
   int output;  // full screen: the index of the output this process covers
   Toplevel top;
@@ -83,6 +85,7 @@ struct Host {
   uint64_t focusLostAtMs;  // 0: no loss pending
   unsigned focusCountAtLoss;
   volatile unsigned* activations;  // shared by all output processes
+  CoverWatch cover;  // the wallpaper on sway: whether windows cover this output
 };
 
 Host host;
@@ -294,10 +297,14 @@ const zwlr_layer_surface_v1_listener kLayerListener = {layerConfigure, layerClos
 
 // Full screen as saver and lock programs do it on layer-shell: above
 // panels and notifications, over the whole output, with the keyboard to
-// itself; the wallpaper below every window, taking no keys.
+// itself; the wallpaper below every window, taking no keys, in the bottom
+// layer unless asked: in the background layer a compositor may stack the
+// desktop's own background program above it (sway does).
 void openLayer() {
-  uint32_t layer =
-      host.wallpaper ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+  uint32_t layer = !host.wallpaper ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY
+                   : host.wallpaperLayer == WallpaperLayer::Background
+                       ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND
+                       : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM;
   host.top.layer = zwlr_layer_shell_v1_get_layer_surface(
       host.globals.layerShell, host.top.surface, host.globals.outputs[host.output].output, layer,
       host.wallpaper ? "wallpaper" : "screensaver");
@@ -376,13 +383,15 @@ bool pumpEvents(int milliseconds) {
     wl_display_cancel_read(display);
     return false;
   }
-  pollfd ends[2] = {{wl_display_get_fd(display), POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
-  int ready = poll(ends, stopSignalFd() >= 0 ? 2 : 1, milliseconds);
+  pollfd ends[3] = {{wl_display_get_fd(display), POLLIN, 0}, {stopSignalFd(), POLLIN, 0},
+                    {coverWatchFd(&host.cover), POLLIN, 0}};  // a negative fd is skipped
+  int ready = poll(ends, 3, milliseconds);
   if (ready > 0 && (ends[0].revents & POLLIN)) {
     if (wl_display_read_events(display) < 0) return false;
   } else {
     wl_display_cancel_read(display);
   }
+  if (ready > 0 && ends[2].revents) followCoverWatch(&host.cover);
   return wl_display_dispatch_pending(display) >= 0 && wl_display_get_error(display) == 0;
 }
 
@@ -411,7 +420,10 @@ int runLoop() {
     if (!host.closing) followResize();
     if (host.closing) return host.outputGone ? kOutputGoneStatus : 0;
     uint64_t now = monotonicMs();
-    bool ticking = host.saver && host.saver->timerRunning && !host.top.frameDone;
+    // Windows covering the whole output pause the wallpaper where the
+    // compositor keeps sending frame callbacks under them (sway).
+    bool ticking =
+        host.saver && host.saver->timerRunning && !host.top.frameDone && !host.cover.covered;
     int wait = !ticking ? idleWait() : now < nextTick ? static_cast<int>(nextTick - now) : 0;
     if (!pumpEvents(wait)) {
       report("lost the connection to the Wayland compositor");
@@ -443,8 +455,11 @@ int hostOutput(int output) {
   host.globals.outputRemoved = outputRemoved;
   openSeat(&host.seat, &host.globals, host.mode, noteInput, nullptr);
   openToplevel();
+  host.cover = CoverWatch{SwayIpc{-1, ""}, "", false, false, false};
+  if (host.wallpaper) startCoverWatch(&host.cover, host.globals.outputs[output].connector);
   int status = runLoop();
   if (status == 0) swallowClosingRelease();
+  endCoverWatch(&host.cover);
   closeToplevel();
   closeSeat(&host.seat);
   // The connection and EGL's hold on it stay until the process ends:
@@ -480,8 +495,10 @@ int runWallpaper() {
 
 int runWayland(const WaylandRequest& request) {
   host = Host{};
+  host.cover.ipc.fd = -1;  // watching nothing
   host.mode = request.wallpaper ? SaverMode::ForeignWindow : request.mode;
   host.wallpaper = request.wallpaper;
+  host.wallpaperLayer = request.wallpaperLayer;
   std::string why;
   if (!connectWayland(&host.globals, &why)) {
     report(why);

@@ -5,12 +5,20 @@
 
 #include "platform/common/close_rules.h"
 
+/// The layer-shell layer the wallpaper takes. Bottom is above every
+/// background program's surface (swaybg, swww, hyprpaper keep to the
+/// background layer, where the order of two surfaces is the compositor's
+/// choice) and still below every window; Background is beside them, for a
+/// desktop whose icons or widgets live in the bottom layer.
+enum class WallpaperLayer { Bottom, Background };
+
 /// What to run: a window, full screen (on layer-shell overlays where the
 /// compositor offers them, unless xdgFullScreen), or the wallpaper.
 struct WaylandRequest {
   SaverMode mode;  // Window or FullScreen
-  bool wallpaper;  // a background layer on every output; input ends nothing
+  bool wallpaper;  // a layer below the windows on every output; input ends nothing
   bool xdgFullScreen;
+  WallpaperLayer wallpaperLayer;
 };
 
 /// Runs the saver as asked; the process exit code. Says why in one line and

@@ -1,0 +1,202 @@
+// `wisps` on sway as its package ships it (/etc/sway/config: swaybg drawing
+// sway's own picture, swaybar at the top): the wallpaper above swaybg and
+// below windows, -s above the bar, and the README's sway lines as written.
+#include <gtest/gtest.h>
+
+#include "wayland_session.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const int kPictureTimeoutMs = 15000;
+const int kExitTimeoutMs = 5000;
+// Below swaybar, which the shipped config puts at the top.
+const int kBelowBar = 40;
+// swaybar's background in the shipped config.
+const int kBarGrey = 0x32;
+
+// The smoke's lit share on a 640x480 picture, rendered headless: the
+// wallpaper's screenshot should show about as much, where swaybg's picture
+// lights nearly all of it and a hidden wallpaper none.
+double headlessLitShare() {
+  static double share = -1;
+  if (share >= 0) return share;
+  char pattern[] = "/tmp/wisps-shipped-XXXXXX";
+  if (!mkdtemp(pattern)) return 0;
+  std::string png = std::string(pattern) + "/headless.png";
+  std::string command = std::string("'") + WISPS_BINARY +
+                        "' --headless --size 640x480 --clock 1766000000.000 --pid 1 --frames 250 --png '" + png + "' >/dev/null";
+  if (std::system(command.c_str()) == 0)
+    share = readPngArea(png, 0, kBelowBar, 640, 480 - kBelowBar).lit;
+  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+  return share;
+}
+
+bool looksLikeSmoke(const ScreenColours& colours) {
+  double expected = headlessLitShare();
+  return blueDominant(colours) && colours.lit > 0.3 * expected && colours.lit < 2.5 * expected;
+}
+
+// The processes running this program file, by /proc (those sway started
+// are not the test's children).
+std::vector<pid_t> processesOf(const std::string& binary) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  char target[4096];
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    if (binary == target) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+bool swaybgRuns() {
+  DIR* proc = opendir("/proc");
+  bool found = false;
+  while (proc && !found) {
+    dirent* entry = readdir(proc);
+    if (!entry) break;
+    if (std::atoi(entry->d_name) <= 0) continue;
+    found = readFile("/proc/" + std::string(entry->d_name) + "/comm") == "swaybg\n";
+  }
+  if (proc) closedir(proc);
+  return found;
+}
+
+class ShippedSwayTest : public ::testing::Test {
+ protected:
+  explicit ShippedSwayTest(const ShippedSway& setup = ShippedSway{}) : session(setup) {}
+  SwaySession session;
+  ChildProcess wisps;
+
+  void SetUp() override {
+    ASSERT_TRUE(session.running()) << "sway did not start with its shipped config";
+    ASSERT_GT(headlessLitShare(), 0.02) << "no headless picture to compare with";
+    // swaybg's picture is up before anything of ours.
+    ASSERT_TRUE(eventually(5000, [&] { return swaybgRuns(); })) << "swaybg is not running";
+    ScreenColours before;
+    ASSERT_TRUE(eventually(5000, [&] {
+      before = session.screenshotArea("HEADLESS-1", 0, kBelowBar, 640, 480 - kBelowBar);
+      return before.lit > 0.9;
+    })) << "sway's background is not drawn: lit " << before.lit;
+  }
+
+  void start(std::vector<std::string> args) {
+    args.insert(args.begin(), WISPS_BINARY);
+    std::vector<std::string> all = session.environment();
+    all.push_back("DISPLAY=");
+    ASSERT_TRUE(wisps.start(args, all));
+  }
+
+  // The output below the bar shows the smoke, not sway's picture.
+  bool showsSmoke(ScreenColours* seen) {
+    return eventually(kPictureTimeoutMs, [&] {
+      *seen = session.screenshotArea("HEADLESS-1", 0, kBelowBar, 640, 480 - kBelowBar);
+      return looksLikeSmoke(*seen);
+    });
+  }
+
+  double barGreyShare() {
+    std::string shot = session.screenshotFile("HEADLESS-1");
+    return shot.empty() ? -1 : shareOfColour(shot, kBarGrey, kBarGrey, kBarGrey);
+  }
+};
+
+TEST_F(ShippedSwayTest, TheWallpaperShowsAboveSwaybgAndUnderAWindow) {
+  start({"--wallpaper"});
+  ScreenColours seen;
+  EXPECT_TRUE(showsSmoke(&seen)) << "lit " << seen.lit << " (headless " << headlessLitShare()
+                                 << "), rgb " << seen.red << " " << seen.green << " " << seen.blue
+                                 << "; " << wisps.errors();
+  std::printf("[ shipped ] wallpaper lit %.3f, headless %.3f\n", seen.lit, headlessLitShare());
+  // swaybar, in the top layer, stays above it.
+  double bar = barGreyShare();
+  EXPECT_GT(bar, 0.02) << "the bar is hidden by the wallpaper";
+
+  // A window maps over it: the helper's grey 64x64, all of it to be seen.
+  PointerHelper other(session);
+  ASSERT_TRUE(other.ready()) << other.helper.errors();
+  other.send("window other");
+  EXPECT_TRUE(eventually(3000, [&] {
+    return shareOfColour(session.screenshotFile("HEADLESS-1"), 0x40, 0x40, 0x40) >=
+           64.0 * 64 / (640 * 480);
+  })) << "the window is not above the wallpaper";
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+}
+
+// The background layer is still there for desktops that need it: there,
+// sway stacks swaybg's surface over it and the output shows sway's picture.
+TEST_F(ShippedSwayTest, InTheBackgroundLayerSwaybgStaysOnTop) {
+  start({"--wallpaper", "--wallpaper-layer", "background"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ScreenColours seen = session.screenshotArea("HEADLESS-1", 0, kBelowBar, 640, 480 - kBelowBar);
+  EXPECT_GT(seen.lit, 0.9) << "swaybg's picture is not on top";
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+}
+
+TEST_F(ShippedSwayTest, FullScreenCoversTheBar) {
+  double bar = -1;
+  ASSERT_TRUE(eventually(5000, [&] { return (bar = barGreyShare()) > 0.02; }))
+      << "swaybar is not drawn: " << bar;
+  start({"-s"});
+  ScreenColours seen;
+  ASSERT_TRUE(showsSmoke(&seen)) << wisps.errors();
+  ScreenColours top = session.screenshotArea("HEADLESS-1", 0, 0, 640, kBelowBar);
+  double greyLeft = barGreyShare();
+  std::printf("[ shipped ] bar grey share %.4f before -s, %.4f with it\n", bar, greyLeft);
+  EXPECT_LT(greyLeft, 0.001) << "swaybar shows above the saver";
+  EXPECT_FALSE(top.lit > 0 && !blueDominant(top)) << "the top strip is not the saver's";
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+}
+
+// `exec wisps --wallpaper` in the config, and `swaymsg exec 'wisps
+// --wallpaper'`, word for word, with wisps on sway's PATH.
+TEST(ShippedSwayLines, TheReadmesSwayLinesStartTheWallpaper) {
+  std::string binary = wispsBinary();
+  ASSERT_FALSE(binary.empty());
+  std::string folder = binary.substr(0, binary.rfind('/'));
+  ASSERT_EQ(binary.substr(folder.size()), "/wisps") << "the program is not named wisps";
+  for (bool inConfig : {true, false}) {
+    SCOPED_TRACE(inConfig ? "exec in the config" : "swaymsg exec");
+    ShippedSway setup{{}, folder};
+    if (inConfig) setup.extraLines.push_back("exec wisps --wallpaper");
+    SwaySession session(setup);
+    ASSERT_TRUE(session.running()) << "sway did not start";
+    if (!inConfig) {
+      ASSERT_EQ(session.run("swaymsg exec 'wisps --wallpaper' >/dev/null"), 0);
+    }
+    ScreenColours seen;
+    bool smoke = eventually(kPictureTimeoutMs, [&] {
+      seen = session.screenshotArea("HEADLESS-1", 0, kBelowBar, 640, 480 - kBelowBar);
+      return looksLikeSmoke(seen);
+    });
+    EXPECT_TRUE(smoke) << "lit " << seen.lit << " (headless " << headlessLitShare() << ")";
+    std::vector<pid_t> running = processesOf(binary);
+    EXPECT_GE(running.size(), 2u) << "a watcher and a drawing process";
+    for (pid_t pid : running) ::kill(pid, SIGTERM);
+    EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return processesOf(binary).empty(); }))
+        << "the wallpaper did not end on SIGTERM";
+  }
+}
+
+}  // namespace
