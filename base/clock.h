@@ -2,10 +2,7 @@
 // window creation of the process, on which every swirl's clock rests.
 #pragma once
 
-/// Recorded by the first window creation of the process; 0.0 until then.
-extern double startTime;
-
 /// The wall clock: whole seconds since 1970 plus milliseconds / 1000.
 double nowSeconds();
-/// nowSeconds() - startTime.
-double elapsedSeconds();
+/// nowSeconds() - startTime, the clock origin the saver recorded.
+double elapsedSeconds(double startTime);

@@ -2,7 +2,6 @@
 #include "sim/swirl.h"
 
 #include "base/allocation.h"
-#include "base/clock.h"
 #include "base/random.h"
 #include "sim/attractor.h"
 #include "sim/emitter.h"
@@ -36,8 +35,8 @@ static void markAllPuffsDead(PuffStore* store) {
     for (int j = 0; j < kPuffSlots; ++j) batch.dead[j] = 1;
 }
 
-Swirl* createSwirl(int emitterCount, int colourMode, float puffGrowthRate,
-                   float attractorSpeed, double brightness) {
+Swirl* createSwirl(int emitterCount, ColourMode colourMode, float puffGrowthRate,
+                   float attractorSpeed, double brightness, double elapsed) {
   // The own-emitter rule takes a puff index modulo emitterCount.
   if (emitterCount < 1 || emitterCount > kEmitterSlots) return nullptr;
   Swirl* swirl = static_cast<Swirl*>(allocateRecord(sizeof(Swirl)));
@@ -45,7 +44,7 @@ Swirl* createSwirl(int emitterCount, int colourMode, float puffGrowthRate,
   swirl->timeOffset = uniformRandom(0, 300);
   swirl->frameCount = 0;
   swirl->previousTime = 0.0;
-  swirl->time = elapsedSeconds() + swirl->timeOffset;
+  swirl->time = elapsed + swirl->timeOffset;
   swirl->timeStep = swirl->time - swirl->previousTime;
   swirl->emitterCount = emitterCount;
   swirl->puffGrowthRate = puffGrowthRate;
@@ -74,17 +73,17 @@ Swirl* createSwirl(int emitterCount, int colourMode, float puffGrowthRate,
   return swirl;
 }
 
-static void advanceClock(Swirl* swirl) {
+static void advanceClock(Swirl* swirl, double elapsed) {
   swirl->frameCount += 1;
   swirl->previousTime = swirl->time;
-  swirl->time = elapsedSeconds() + swirl->timeOffset;
+  swirl->time = elapsed + swirl->timeOffset;
   swirl->timeStep = swirl->time - swirl->previousTime;
   // 0.9965 per 1/85 s of swirl time, whatever the frame rate.
   swirl->drag = static_cast<float>(std::pow(0.9965, swirl->timeStep * 85.0));
 }
 
-void moveSwirl(Swirl* swirl) {
-  advanceClock(swirl);
+void moveSwirl(Swirl* swirl, double elapsed) {
+  advanceClock(swirl, elapsed);
   updateAttractor(swirl, swirl->attractor);
   for (int i = 0; i < swirl->emitterCount; ++i) updateEmitter(swirl, swirl->emitters[i]);
   updatePuffs(swirl, swirl->puffs);

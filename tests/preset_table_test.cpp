@@ -9,6 +9,7 @@
 #include "sim/attractor.h"
 #include "sim/swirl.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -29,14 +30,14 @@ SceneState* activeSceneOn(const TestSurface& surface) {
   SceneState* scene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
   scene->deviceContext = surface.deviceContext;
   scene->renderContext = surface.renderContext;
-  activeScene = scene;
+  saverState.activeScene = scene;
   return scene;
 }
 
 // Builds the named preset on a real context; the list from its head.
 std::vector<Built> buildNamed(const char* name) {
   TestSurface surface(64, 48);
-  presetName = name;
+  saverState.presetName = name;
   SceneState* scene = activeSceneOn(surface);
   buildPreset(surface.window, scene);
   std::vector<Built> list;
@@ -89,7 +90,7 @@ TEST(PresetTable, EveryRowBuildsItsSwirlsLastCreatedFirst) {
 TEST(PresetTable, MissingOrEmptyNameBuildsWaterAndSetsIt) {
   for (const char* name : {static_cast<const char*>(nullptr), ""}) {
     EXPECT_EQ(buildNamed(name).size(), 9u);
-    EXPECT_STREQ(presetName, "water");
+    EXPECT_STREQ(saverState.presetName, "water");
   }
 }
 
@@ -108,7 +109,7 @@ TEST(PresetTable, RandomDrawsItsSelectorBeforeAnySwirl) {
   double expectedOffset = uniformRandom(0, 300);
   seedRand15(2024);
   TestSurface surface(32, 32);
-  presetName = "random";
+  saverState.presetName = "random";
   SceneState* scene = activeSceneOn(surface);
   buildPreset(surface.window, scene);
   Swirl* first = scene->swirls;
@@ -134,7 +135,7 @@ TEST(Scene, AFailedSwirlLeavesASmallerSceneAndNothingLeaked) {
   for (long failing : {1L, 2L, 3L, 4L, 40L, 67L}) {
     SCOPED_TRACE(failing);
     TestSurface surface(32, 32);
-    presetName = "water";
+    saverState.presetName = "water";
     SceneState* scene = activeSceneOn(surface);
     failAllocationAt(67 * 4 + failing);  // inside the fifth swirl
     buildPreset(surface.window, scene);

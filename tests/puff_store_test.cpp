@@ -10,6 +10,7 @@
 #include "sim/emitter.h"
 #include "sim/swirl.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -22,10 +23,10 @@ struct PuffStoreTest : ::testing::Test {
   PuffStore* store = nullptr;
 
   void SetUp() override {
-    startTime = 0.0;
+    saverState.startTime = 0.0;
     setVirtualClock(0);
     seedRand15(1234);
-    swirl = createSwirl(64, 2, 100.0f, 1.0f, 1.0);
+    swirl = createSwirl(64, kColourBlue, 100.0f, 1.0f, 1.0, elapsedSeconds(saverState.startTime));
     ASSERT_NE(swirl, nullptr);
     store = swirl->puffs;
     swirl->emitterCount = 1;
@@ -253,15 +254,16 @@ TEST_F(PuffStoreTest, NonFiniteMotionIsRetiredAndABadClockPullsNothing) {
 }
 
 TEST(PuffMotion, AWaterSwirlStaysSaneForManyFrames) {
-  startTime = 1000.0;
+  saverState.startTime = 1000.0;
   setVirtualClock(1000000);
   seedRand15(77);
-  Swirl* swirl = createSwirl(1, 2, 100.0f, 2.0f, 2.0);
+  Swirl* swirl = createSwirl(1, kColourBlue, 100.0f, 2.0f, 2.0,
+                             elapsedSeconds(saverState.startTime));
   ASSERT_NE(swirl, nullptr);
   int maxLive = 0;
   for (int frame = 1; frame <= 600; ++frame) {
     setVirtualClock(1000000 + 20 * frame);
-    moveSwirl(swirl);
+    moveSwirl(swirl, elapsedSeconds(saverState.startTime));
     int live = 0;
     for (const PuffBatch& b : swirl->puffs->batches)
       for (int j = 0; j < kPuffSlots; ++j) {

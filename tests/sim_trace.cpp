@@ -10,6 +10,7 @@
 #include "base/allocation.h"
 #include "base/clock.h"
 #include "shell/preset_table.h"
+#include "shell/saver_state.h"
 #include "base/random.h"
 #include "shell/scene.h"
 #include "sim/attractor.h"
@@ -69,14 +70,15 @@ uint64_t digestSwirl(const Swirl* swirl, int corners, uint64_t hash) {
 
 void tracePreset(const char* name) {
   setVirtualClock(kStartMs);
-  startTime = nowSeconds();
+  saverState.startTime = nowSeconds();
   seedRand15(20261220u);
   PresetRow row = presetRow(presetSelector(name));
   Swirl* swirls[16] = {};
   int count = row.swirlCount < 16 ? row.swirlCount : 16;
   for (int i = 0; i < count; ++i) {
     const SwirlValues& v = row.swirls[i];
-    swirls[i] = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate, v.attractorSpeed, v.brightness);
+    swirls[i] = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate, v.attractorSpeed,
+                            v.brightness, elapsedSeconds(saverState.startTime));
   }
   SceneState scene{nullptr, nullptr, 640.0f, 360.0f, nullptr};
   uint64_t hash = digest(nullptr, 0);
@@ -85,7 +87,7 @@ void tracePreset(const char* name) {
     setVirtualClock(kStartMs + 20u * static_cast<uint64_t>(step));
     for (int i = 0; i < count; ++i) {
       if (!swirls[i]) continue;
-      moveSwirl(swirls[i]);
+      moveSwirl(swirls[i], elapsedSeconds(saverState.startTime));
       int filled = fillPuffArrays(PuffViewport{scene.width, scene.height}, swirls[i], swirls[i]->puffs, 0.5f);
       corners += filled;
       hash = digestSwirl(swirls[i], filled, hash);
@@ -105,8 +107,9 @@ void tracePreset(const char* name) {
 int main() {
   chooseMotionPath();
   seedRand15(1u);
-  synthesizePuffAtlas();
-  std::printf("atlas %016" PRIx64 "\n", digest(puffTexture.atlas, sizeof puffTexture.atlas));
+  PuffTexture& texture = saverState.puffTexture;
+  synthesizePuffAtlas(&texture);
+  std::printf("atlas %016" PRIx64 "\n", digest(texture.atlas, sizeof texture.atlas));
   for (const char* name : {"water", "fire", "psychedelic", "rgb", "binary", "classic", "insane"})
     tracePreset(name);
   return 0;
