@@ -142,3 +142,35 @@ TEST(ScreenSaverProc, AWindowMadeAgainUploadsTheSameTextureIntoItsContext) {
   EXPECT_EQ(std::vector<uint8_t>(texture.atlas, texture.atlas + sizeof texture.atlas), atlas);
   EXPECT_EQ(rand15State(), seeded) << "uploading draws nothing";
 }
+
+// Tests stand for a new process through this one reset: in the middle of a
+// run of another preset, every part of the state differs from a new
+// process's, and the reset puts each back.
+TEST(SaverState, OneResetPutsBackAllThatARunChanged) {
+  resetSaverState();
+  saverState.presetName = "rgb";
+  SaverRun run(32, 32, 1700000000000ull);
+  run.tick();
+  run.tick();
+  SceneState* held = saverState.activeScene;
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(saverState.startTime, 1700000000.0);
+  EXPECT_EQ(saverState.previousFrameTime, 1700000000.04);
+  EXPECT_FALSE(saverState.texturePending);
+  EXPECT_FALSE(saverState.puffTexture.firstTile);
+  EXPECT_NE(saverState.puffTexture.textureName, 0u);
+
+  resetSaverState();
+  EXPECT_EQ(saverState.startTime, 0.0);
+  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(saverState.presetName, nullptr);
+  EXPECT_EQ(saverState.previousFrameTime, -1.0);
+  EXPECT_TRUE(saverState.texturePending);
+  EXPECT_TRUE(saverState.puffTexture.firstTile);
+  EXPECT_EQ(saverState.puffTexture.textureName, 0u);
+
+  // The reset frees nothing: the run still ends its scene itself.
+  saverState.activeScene = held;
+  run.destroy();
+  EXPECT_EQ(liveAllocationCount(), 0);
+}
