@@ -1,6 +1,6 @@
 // The colour modes: which base colour a swirl's emitters are given. Every
-// 32-bit value is a mode; these are the ones with a meaning of their own
-// (above the dark modes a mode cycles as every 20 s, below 0 it is a fixed hue).
+// 32-bit value is a mode; these are the ones with a name. Modes above
+// kColourNoBase cycle as kColourCycle20s does; modes below 0 are fixed hues.
 #pragma once
 
 #include <cstdint>
