@@ -8,4 +8,6 @@ double nowSeconds() {
   return static_cast<double>(reading.seconds) + reading.milliseconds / 1000.0;
 }
 
-double elapsedSeconds(double startTime) { return nowSeconds() - startTime; }
+double startTime = 0.0;
+
+double elapsedSeconds() { return nowSeconds() - startTime; }

@@ -4,5 +4,9 @@
 
 /// The wall clock: whole seconds since 1970 plus milliseconds / 1000.
 double nowSeconds();
-/// nowSeconds() - startTime, the clock origin the saver recorded.
-double elapsedSeconds(double startTime);
+/// The clock origin: recorded by the first window creation of the process;
+/// 0.0 until then. The clock's own, so that every swirl can read it.
+extern double startTime;
+
+/// nowSeconds() - startTime.
+double elapsedSeconds();

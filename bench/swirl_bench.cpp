@@ -30,16 +30,16 @@ namespace {
 const int kEmitterCounts[] = {1, 12, 64};
 
 Swirl* warmSwirl(int emitters, uint64_t* clockMs) {
-  saverState.startTime = 1000.0;
+  startTime = 1000.0;
   *clockMs = 1000000;
   setVirtualClock(*clockMs);
   seedRand15(99);
   Swirl* swirl =
-      createSwirl(emitters, kColourCycle4500ms, 1000.0f, 0.5f, 1.0, elapsedSeconds(saverState.startTime));
+      createSwirl(emitters, kColourCycle4500ms, 1000.0f, 0.5f, 1.0);
   for (int frame = 0; frame < 400; ++frame) {
     *clockMs += 20;
     setVirtualClock(*clockMs);
-    moveSwirl(swirl, elapsedSeconds(saverState.startTime));
+    moveSwirl(swirl);
   }
   return swirl;
 }
@@ -100,7 +100,7 @@ void BM_Motion(benchmark::State& state, MotionPath path) {
 }
 
 void BM_Frame(benchmark::State& state, const char* preset) {
-  saverState.startTime = 1000.0;
+  startTime = 1000.0;
   uint64_t clockMs = 1000000;
   setVirtualClock(clockMs);
   seedRand15(7);
@@ -109,14 +109,14 @@ void BM_Frame(benchmark::State& state, const char* preset) {
   for (int i = 0; i < row.swirlCount; ++i) {
     const SwirlValues& v = row.swirls[i];
     swirls.push_back(createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate, v.attractorSpeed,
-                                 v.brightness, elapsedSeconds(saverState.startTime)));
+                                 v.brightness));
   }
   SceneState scene{nullptr, nullptr, 1280, 720, nullptr};
   for (auto _ : state) {
     clockMs += 20;
     setVirtualClock(clockMs);
     for (Swirl* swirl : swirls) {
-      moveSwirl(swirl, elapsedSeconds(saverState.startTime));
+      moveSwirl(swirl);
       benchmark::DoNotOptimize(fillPuffArrays(PuffViewport{scene.width, scene.height}, swirl, swirl->puffs, 1.0f));
     }
   }

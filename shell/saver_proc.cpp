@@ -16,10 +16,10 @@
 
 // The window procedure is called by name, with no data of its own, so the
 // record it owns is the file's.
-SaverState saverState = {0.0, nullptr, nullptr, -1.0, true, {{0}, {0}, 0, true}};
+SaverState saverState = {nullptr, nullptr, -1.0, true, {{0}, {0}, 0, true}};
 
 void resetSaverState() {
-  saverState.startTime = 0.0;
+  startTime = 0.0;
   saverState.activeScene = nullptr;
   saverState.presetName = nullptr;
   saverState.previousFrameTime = -1.0;
@@ -42,7 +42,7 @@ static void seedFromClock() {
 
 static void onCreate(HWND window) {
   seedFromClock();
-  if (saverState.startTime == 0.0) saverState.startTime = nowSeconds();
+  if (startTime == 0.0) startTime = nowSeconds();
   SceneState*& scene = saverState.activeScene;
   if (!scene) {
     scene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));

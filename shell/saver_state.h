@@ -1,6 +1,7 @@
 // The saver's process-wide state in one record, owned by the window
-// procedure: the scene, the clock origin, the preset, the frame clock and the
-// puff texture. Only the scene is given up when the window is destroyed.
+// procedure: the scene, the preset, the frame clock and the puff texture.
+// The clock origin is the clock's own (base/clock.h), since every swirl
+// reads it. Only the scene is given up when the window is destroyed.
 #pragma once
 
 #include "render/puff_texture.h"
@@ -8,7 +9,6 @@
 struct SceneState;
 
 struct SaverState {
-  double startTime;          // nowSeconds at the first creation; 0.0 until then
   SceneState* activeScene;   // none before creation and after destruction
   const char* presetName;    // buildPreset makes it "water" when unset
   double previousFrameTime;  // nowSeconds at the previous frame; -1.0 before the first
@@ -19,6 +19,6 @@ struct SaverState {
 /// The one record of the process.
 extern SaverState saverState;
 
-/// Puts every field back as the process starts with it, for a test that
-/// needs a fresh process; a scene still held is not freed.
+/// Puts every field, and the clock origin, back as the process starts with
+/// them, for a test that needs a fresh process; a scene still held is not freed.
 void resetSaverState();

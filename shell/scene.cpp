@@ -13,8 +13,7 @@ static void buildSwirls(SceneState* scene, PresetRow row) {
   for (int i = 0; i < row.swirlCount; ++i) {
     const SwirlValues& v = row.swirls[i];
     Swirl* swirl = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate,
-                               v.attractorSpeed, v.brightness,
-                               elapsedSeconds(saverState.startTime));
+                               v.attractorSpeed, v.brightness);
     if (!swirl) continue;  // the scene runs without it
     swirl->next = scene->swirls;
     scene->swirls = swirl;
@@ -29,7 +28,7 @@ void buildPreset(HWND window, SceneState* scene) {
   buildSwirls(scene, presetRow(selector));
   RECT client;
   GetClientRect(window, &client);
-  resizeViewport(scene, client.right, client.bottom);
+  resizeViewport(client.right, client.bottom);
   applyFixedGlState(scene);
 }
 
@@ -39,7 +38,8 @@ static void loadPixelProjection(double width, double height) {
   gluOrtho2D(0, width, 0, height);
 }
 
-void resizeViewport(SceneState* scene, int width, int height) {
+void resizeViewport(int width, int height) {
+  SceneState* scene = saverState.activeScene;
   wglMakeCurrent(scene->deviceContext, scene->renderContext);
   glViewport(0, 0, width, height);
   loadPixelProjection(width, height);

@@ -15,8 +15,8 @@ struct SceneState {
 
 /// Builds the active preset's swirls, sizes the viewport, sets fixed GL state.
 void buildPreset(HWND window, SceneState* scene);
-/// Viewport and 2-D projection of the client area.
-void resizeViewport(SceneState* scene, int width, int height);
+/// Viewport and 2-D projection of the client area, on the active scene.
+void resizeViewport(int width, int height);
 /// The OpenGL state that holds for the life of the context.
 void applyFixedGlState(SceneState* scene);
 /// One frame: fade the kept picture, step and draw every swirl, swap.

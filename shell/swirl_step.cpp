@@ -11,7 +11,7 @@
 // The motion makes no OpenGL calls, so the puffs' drawing state is set once
 // the swirl has moved: smooth shading, additive blending, the puff texture.
 void stepSwirl(SceneState* scene, Swirl* swirl, double brightnessFactor) {
-  moveSwirl(swirl, elapsedSeconds(saverState.startTime));
+  moveSwirl(swirl);
   glShadeModel(GL_SMOOTH);
   glEnable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);

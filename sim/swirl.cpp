@@ -2,6 +2,7 @@
 #include "sim/swirl.h"
 
 #include "base/allocation.h"
+#include "base/clock.h"
 #include "base/random.h"
 #include "sim/attractor.h"
 #include "sim/emitter.h"
@@ -36,7 +37,7 @@ static void markAllPuffsDead(PuffStore* store) {
 }
 
 Swirl* createSwirl(int emitterCount, ColourMode colourMode, float puffGrowthRate,
-                   float attractorSpeed, double brightness, double elapsed) {
+                   float attractorSpeed, double brightness) {
   // The own-emitter rule takes a puff index modulo emitterCount.
   if (emitterCount < 1 || emitterCount > kEmitterSlots) return nullptr;
   Swirl* swirl = static_cast<Swirl*>(allocateRecord(sizeof(Swirl)));
@@ -44,7 +45,7 @@ Swirl* createSwirl(int emitterCount, ColourMode colourMode, float puffGrowthRate
   swirl->timeOffset = uniformRandom(0, 300);
   swirl->frameCount = 0;
   swirl->previousTime = 0.0;
-  swirl->time = elapsed + swirl->timeOffset;
+  swirl->time = elapsedSeconds() + swirl->timeOffset;
   swirl->timeStep = swirl->time - swirl->previousTime;
   swirl->emitterCount = emitterCount;
   swirl->puffGrowthRate = puffGrowthRate;
@@ -73,17 +74,17 @@ Swirl* createSwirl(int emitterCount, ColourMode colourMode, float puffGrowthRate
   return swirl;
 }
 
-static void advanceClock(Swirl* swirl, double elapsed) {
+static void advanceClock(Swirl* swirl) {
   swirl->frameCount += 1;
   swirl->previousTime = swirl->time;
-  swirl->time = elapsed + swirl->timeOffset;
+  swirl->time = elapsedSeconds() + swirl->timeOffset;
   swirl->timeStep = swirl->time - swirl->previousTime;
   // 0.9965 per 1/85 s of swirl time, whatever the frame rate.
   swirl->drag = static_cast<float>(std::pow(0.9965, swirl->timeStep * 85.0));
 }
 
-void moveSwirl(Swirl* swirl, double elapsed) {
-  advanceClock(swirl, elapsed);
+void moveSwirl(Swirl* swirl) {
+  advanceClock(swirl);
   updateAttractor(swirl, swirl->attractor);
   for (int i = 0; i < swirl->emitterCount; ++i) updateEmitter(swirl, swirl->emitters[i]);
   updatePuffs(swirl, swirl->puffs);

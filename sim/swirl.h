@@ -31,11 +31,10 @@ struct Swirl {
 
 /// Builds a swirl, or none when any of its records cannot be allocated or
 /// emitterCount is outside 1..64.
-/// `elapsed` is the saver's elapsedSeconds now.
 Swirl* createSwirl(int emitterCount, ColourMode colourMode, float puffGrowthRate,
-                   float attractorSpeed, double brightness, double elapsed);
+                   float attractorSpeed, double brightness);
 /// Advances the clock and drag, then moves the attractor, the active
-/// emitters and the puffs to the saver's elapsedSeconds `elapsed`; no drawing.
-void moveSwirl(Swirl* swirl, double elapsed);
+/// emitters and the puffs; no drawing.
+void moveSwirl(Swirl* swirl);
 /// Frees what the swirl owns, not the record itself.
 void destroySwirl(Swirl* swirl);

@@ -35,7 +35,7 @@ namespace {
 TEST(FrameAllocation, AThousandFramesOfEveryPresetAllocateNothing) {
   for (const char* preset : {"water", "fire", "psychedelic", "rgb", "binary", "classic", "insane"}) {
     SCOPED_TRACE(preset);
-    saverState.startTime = 1000.0;
+    startTime = 1000.0;
     uint64_t clockMs = 1000000;
     setVirtualClock(clockMs);
     seedRand15(5);
@@ -45,7 +45,7 @@ TEST(FrameAllocation, AThousandFramesOfEveryPresetAllocateNothing) {
     for (int i = 0; i < row.swirlCount && count < 16; ++i) {
       const SwirlValues& v = row.swirls[i];
       swirls[count++] = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate,
-                                    v.attractorSpeed, v.brightness, elapsedSeconds(saverState.startTime));
+                                    v.attractorSpeed, v.brightness);
     }
     SceneState scene{nullptr, nullptr, 640, 360, nullptr};
     long asked = allocationsAsked(), news = newCalls.load();
@@ -53,7 +53,7 @@ TEST(FrameAllocation, AThousandFramesOfEveryPresetAllocateNothing) {
       clockMs += 20;
       setVirtualClock(clockMs);
       for (int i = 0; i < count; ++i) {
-        moveSwirl(swirls[i], elapsedSeconds(saverState.startTime));
+        moveSwirl(swirls[i]);
         fillPuffArrays(PuffViewport{scene.width, scene.height}, swirls[i], swirls[i]->puffs, 1.0f);
       }
     }

@@ -23,10 +23,10 @@ struct PuffStoreTest : ::testing::Test {
   PuffStore* store = nullptr;
 
   void SetUp() override {
-    saverState.startTime = 0.0;
+    startTime = 0.0;
     setVirtualClock(0);
     seedRand15(1234);
-    swirl = createSwirl(64, kColourBlue, 100.0f, 1.0f, 1.0, elapsedSeconds(saverState.startTime));
+    swirl = createSwirl(64, kColourBlue, 100.0f, 1.0f, 1.0);
     ASSERT_NE(swirl, nullptr);
     store = swirl->puffs;
     swirl->emitterCount = 1;
@@ -254,16 +254,15 @@ TEST_F(PuffStoreTest, NonFiniteMotionIsRetiredAndABadClockPullsNothing) {
 }
 
 TEST(PuffMotion, AWaterSwirlStaysSaneForManyFrames) {
-  saverState.startTime = 1000.0;
+  startTime = 1000.0;
   setVirtualClock(1000000);
   seedRand15(77);
-  Swirl* swirl = createSwirl(1, kColourBlue, 100.0f, 2.0f, 2.0,
-                             elapsedSeconds(saverState.startTime));
+  Swirl* swirl = createSwirl(1, kColourBlue, 100.0f, 2.0f, 2.0);
   ASSERT_NE(swirl, nullptr);
   int maxLive = 0;
   for (int frame = 1; frame <= 600; ++frame) {
     setVirtualClock(1000000 + 20 * frame);
-    moveSwirl(swirl, elapsedSeconds(saverState.startTime));
+    moveSwirl(swirl);
     int live = 0;
     for (const PuffBatch& b : swirl->puffs->batches)
       for (int j = 0; j < kPuffSlots; ++j) {

@@ -48,13 +48,13 @@ TEST(ScreenSaverProc, StartTimeIsKeptByALaterCreation) {
   resetProcessState();
   {
     SaverRun first(32, 32, 1700000000000ull);
-    EXPECT_DOUBLE_EQ(saverState.startTime, 1700000000.0);
+    EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
     first.tick();
   }
   EXPECT_EQ(saverState.activeScene, nullptr);
   SaverRun second(32, 32, 1700000005500ull);
-  EXPECT_DOUBLE_EQ(saverState.startTime, 1700000000.0);
-  EXPECT_DOUBLE_EQ(elapsedSeconds(saverState.startTime), 5.5);
+  EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
+  EXPECT_DOUBLE_EQ(elapsedSeconds(), 5.5);
 }
 
 TEST(ScreenSaverProc, RunsTicksAndTearsDownWithNothingLeft) {
@@ -154,14 +154,14 @@ TEST(SaverState, OneResetPutsBackAllThatARunChanged) {
   run.tick();
   SceneState* held = saverState.activeScene;
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(saverState.startTime, 1700000000.0);
+  EXPECT_EQ(startTime, 1700000000.0);
   EXPECT_EQ(saverState.previousFrameTime, 1700000000.04);
   EXPECT_FALSE(saverState.texturePending);
   EXPECT_FALSE(saverState.puffTexture.firstTile);
   EXPECT_NE(saverState.puffTexture.textureName, 0u);
 
   resetSaverState();
-  EXPECT_EQ(saverState.startTime, 0.0);
+  EXPECT_EQ(startTime, 0.0);
   EXPECT_EQ(saverState.activeScene, nullptr);
   EXPECT_EQ(saverState.presetName, nullptr);
   EXPECT_EQ(saverState.previousFrameTime, -1.0);

@@ -70,7 +70,7 @@ uint64_t digestSwirl(const Swirl* swirl, int corners, uint64_t hash) {
 
 void tracePreset(const char* name) {
   setVirtualClock(kStartMs);
-  saverState.startTime = nowSeconds();
+  startTime = nowSeconds();
   seedRand15(20261220u);
   PresetRow row = presetRow(presetSelector(name));
   Swirl* swirls[16] = {};
@@ -78,7 +78,7 @@ void tracePreset(const char* name) {
   for (int i = 0; i < count; ++i) {
     const SwirlValues& v = row.swirls[i];
     swirls[i] = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate, v.attractorSpeed,
-                            v.brightness, elapsedSeconds(saverState.startTime));
+                            v.brightness);
   }
   SceneState scene{nullptr, nullptr, 640.0f, 360.0f, nullptr};
   uint64_t hash = digest(nullptr, 0);
@@ -87,7 +87,7 @@ void tracePreset(const char* name) {
     setVirtualClock(kStartMs + 20u * static_cast<uint64_t>(step));
     for (int i = 0; i < count; ++i) {
       if (!swirls[i]) continue;
-      moveSwirl(swirls[i], elapsedSeconds(saverState.startTime));
+      moveSwirl(swirls[i]);
       int filled = fillPuffArrays(PuffViewport{scene.width, scene.height}, swirls[i], swirls[i]->puffs, 0.5f);
       corners += filled;
       hash = digestSwirl(swirls[i], filled, hash);

@@ -49,7 +49,7 @@ std::vector<Swirl*> buildSwirls(const char* preset) {
   for (int i = 0; i < row.swirlCount; ++i) {
     const SwirlValues& v = row.swirls[i];
     Swirl* swirl = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate, v.attractorSpeed,
-                               v.brightness, elapsedSeconds(saverState.startTime));
+                               v.brightness);
     if (!swirl) continue;
     clearDrawArrays(swirl);
     swirls.push_back(swirl);
@@ -79,7 +79,7 @@ bool checkFrame(const char* preset, long frame, const std::vector<Swirl*>& swirl
 }
 
 bool soakPreset(const char* preset, long frames) {
-  saverState.startTime = 1000.0;
+  startTime = 1000.0;
   uint64_t clockMs = 1000000;
   setVirtualClock(clockMs);
   std::vector<Swirl*> swirls = buildSwirls(preset);
@@ -90,7 +90,7 @@ bool soakPreset(const char* preset, long frames) {
     clockMs += 20;
     setVirtualClock(clockMs);
     for (Swirl* swirl : swirls) {
-      moveSwirl(swirl, elapsedSeconds(saverState.startTime));
+      moveSwirl(swirl);
       fillPuffArrays(PuffViewport{scene.width, scene.height}, swirl, swirl->puffs, 1.0f);
     }
     sound = checkFrame(preset, frame, swirls, &litAt);

@@ -21,13 +21,12 @@ namespace {
 // A swirl built at the saver's elapsed time now.
 Swirl* createSwirlNow(int emitterCount, ColourMode colourMode, float puffGrowthRate,
                       float attractorSpeed, double brightness) {
-  return createSwirl(emitterCount, colourMode, puffGrowthRate, attractorSpeed, brightness,
-                     elapsedSeconds(saverState.startTime));
+  return createSwirl(emitterCount, colourMode, puffGrowthRate, attractorSpeed, brightness);
 }
 
 struct SwirlTest : ::testing::Test {
   void SetUp() override {
-    saverState.startTime = 1000.0;
+    startTime = 1000.0;
     setVirtualClock(1000000);  // elapsedSeconds() == 0
   }
 };
