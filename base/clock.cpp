@@ -3,11 +3,11 @@
 
 #include "base/wall_clock.h"
 
-double startTime = 0.0;
-
 double nowSeconds() {
   WallClockReading reading = readWallClock();
   return static_cast<double>(reading.seconds) + reading.milliseconds / 1000.0;
 }
+
+double startTime = 0.0;
 
 double elapsedSeconds() { return nowSeconds() - startTime; }

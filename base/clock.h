@@ -2,10 +2,11 @@
 // window creation of the process, on which every swirl's clock rests.
 #pragma once
 
-/// Recorded by the first window creation of the process; 0.0 until then.
-extern double startTime;
-
 /// The wall clock: whole seconds since 1970 plus milliseconds / 1000.
 double nowSeconds();
+/// The clock origin: recorded by the first window creation of the process;
+/// 0.0 until then. The clock's own, so that every swirl can read it.
+extern double startTime;
+
 /// nowSeconds() - startTime.
 double elapsedSeconds();

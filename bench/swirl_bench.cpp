@@ -15,6 +15,7 @@
 #include "sim/puff_motion.h"
 #include "sim/puff_store.h"
 #include "sim/swirl.h"
+#include "shell/saver_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,8 @@ Swirl* warmSwirl(int emitters, uint64_t* clockMs) {
   *clockMs = 1000000;
   setVirtualClock(*clockMs);
   seedRand15(99);
-  Swirl* swirl = createSwirl(emitters, 8, 1000.0f, 0.5f, 1.0);
+  Swirl* swirl =
+      createSwirl(emitters, kColourCycle4500ms, 1000.0f, 0.5f, 1.0);
   for (int frame = 0; frame < 400; ++frame) {
     *clockMs += 20;
     setVirtualClock(*clockMs);

@@ -15,6 +15,7 @@ set(WISPS_CORE_SOURCES
   shell/swirl_step.cpp
   sim/swirl.cpp
   sim/plane_turns.cpp
+  sim/closed_path.cpp
   sim/attractor.cpp
   sim/emitter.cpp
   sim/puff_store.cpp

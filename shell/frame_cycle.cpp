@@ -5,17 +5,16 @@
 #include "platform/opengl.h"
 #include "render/puff_texture.h"
 #include "base/clock.h"
+#include "shell/saver_state.h"
 #include "shell/scene.h"
 #include "shell/swirl_step.h"
 #include "sim/swirl.h"
 
 #include <cmath>
 
-double previousFrameTime = -1.0;
-bool texturePending = true;
-
 FrameTiming advanceFrameClock(double now) {
   FrameTiming timing;
+  double& previousFrameTime = saverState.previousFrameTime;
   timing.frameInterval = 0.0;
   if (previousFrameTime == -1.0) {
     timing.fadeAlpha = 1.0f;
@@ -42,9 +41,9 @@ static void fadeKeptPicture(const SceneState* scene, float fadeAlpha) {
 void drawFrame(SceneState* scene) {
   FrameTiming timing = advanceFrameClock(nowSeconds());
   if (!scene->renderContext) return;
-  if (texturePending) {
-    buildPuffTexture();
-    texturePending = false;
+  if (saverState.texturePending) {
+    buildPuffTexture(&saverState.puffTexture);
+    saverState.texturePending = false;
   }
   glDrawBuffer(GL_BACK);
   wglMakeCurrent(scene->deviceContext, scene->renderContext);

@@ -1,27 +1,26 @@
 // The PresetTable. Only "water" is ever built by the saver itself; the other
-// rows are reached by setting presetName before the first creation.
+// rows are reached by setting the preset name before the first creation.
 #include "shell/preset_table.h"
 
 #include "base/random.h"
 
 #include <cstring>
 
-const char* presetName = nullptr;
-
 static const int kClassicSelector = 5;
 
-static const SwirlValues kWater[] = {
-    {1, 2, 100.0f, 2.0f, 2.0}, {1, 2, 100.0f, 2.0f, 2.0}, {1, 2, 100.0f, 2.0f, 2.0},
-    {1, 2, 100.0f, 2.0f, 2.0}, {1, 2, 100.0f, 2.0f, 2.0}, {1, 2, 100.0f, 2.0f, 2.0},
-    {1, 2, 100.0f, 2.0f, 2.0}, {1, 2, 100.0f, 2.0f, 2.0}, {1, 2, 100.0f, 2.0f, 2.0},
-};
-static const SwirlValues kFire[] = {{12, 6, 10000.0f, 0.0f, 1.0}};
-static const SwirlValues kPsychedelic[] = {{10, 9, 200.0f, 2.0f, 1.0}};
-static const SwirlValues kRgb[] = {
-    {3, 0, 100.0f, 0.8f, 1.0}, {3, 4, 100.0f, 0.8f, 1.0}, {3, 2, 100.0f, 0.8f, 1.0}};
-static const SwirlValues kBinary[] = {{16, 8, 1000.0f, 0.5f, 1.0}, {16, 8, 1000.0f, 1.5f, 1.0}};
-static const SwirlValues kClassic[] = {{5, 8, 10000.0f, 1.0f, 1.0}};
-static const SwirlValues kInsane[] = {{64, 8, 1000.0f, 0.5f, 0.5}};
+static constexpr SwirlValues kWaterSwirl = {1, kColourBlue, 100.0f, 2.0f, 2.0};
+static const SwirlValues kWater[] = {kWaterSwirl, kWaterSwirl, kWaterSwirl,
+                                     kWaterSwirl, kWaterSwirl, kWaterSwirl,
+                                     kWaterSwirl, kWaterSwirl, kWaterSwirl};
+static const SwirlValues kFire[] = {{12, kColourCycle120s, 10000.0f, 0.0f, 1.0}};
+static const SwirlValues kPsychedelic[] = {{10, kColourCycle1500ms, 200.0f, 2.0f, 1.0}};
+static const SwirlValues kRgb[] = {{3, kColourRed, 100.0f, 0.8f, 1.0},
+                                   {3, kColourGreen, 100.0f, 0.8f, 1.0},
+                                   {3, kColourBlue, 100.0f, 0.8f, 1.0}};
+static const SwirlValues kBinary[] = {{16, kColourCycle4500ms, 1000.0f, 0.5f, 1.0},
+                                      {16, kColourCycle4500ms, 1000.0f, 1.5f, 1.0}};
+static const SwirlValues kClassic[] = {{5, kColourCycle4500ms, 10000.0f, 1.0f, 1.0}};
+static const SwirlValues kInsane[] = {{64, kColourCycle4500ms, 1000.0f, 0.5f, 0.5}};
 
 struct NamedSelector {
   const char* name;

@@ -1,10 +1,12 @@
 // The built-in presets: a name picks a selector, a selector a list of swirls.
 #pragma once
 
+#include "sim/colour_mode.h"
+
 /// The five values a swirl is built from.
 struct SwirlValues {
   int emitterCount;
-  int colourMode;
+  ColourMode colourMode;
   float puffGrowthRate;
   float attractorSpeed;
   double brightness;
@@ -14,9 +16,6 @@ struct PresetRow {
   const SwirlValues* swirls;  // in creation order
   int swirlCount;
 };
-
-/// The active preset's name; buildPreset makes it "water" when unset.
-extern const char* presetName;
 
 /// The selector for a name; "random" draws rand15() once; a name that
 /// matches no row gets the default row's selector.

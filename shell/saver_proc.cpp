@@ -9,9 +9,24 @@
 #include "shell/frame_cycle.h"
 #include "shell/frame_period.h"
 #include "base/random.h"
+#include "shell/saver_state.h"
 #include "shell/scene.h"
 
-SceneState* activeScene = nullptr;
+#include <cstring>
+
+// The window procedure is called by name, with no data of its own, so the
+// record it owns is the file's.
+SaverState saverState = {nullptr, nullptr, -1.0, true, {{0}, {0}, 0, true}};
+
+void resetSaverState() {
+  startTime = 0.0;
+  saverState.activeScene = nullptr;
+  saverState.presetName = nullptr;
+  saverState.previousFrameTime = -1.0;
+  saverState.texturePending = true;
+  std::memset(&saverState.puffTexture, 0, sizeof saverState.puffTexture);
+  saverState.puffTexture.firstTile = true;
+}
 
 static const UINT kFrameTimerId = 1;
 
@@ -28,22 +43,25 @@ static void seedFromClock() {
 static void onCreate(HWND window) {
   seedFromClock();
   if (startTime == 0.0) startTime = nowSeconds();
-  if (!activeScene) {
-    activeScene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
-    if (!activeScene) return;  // no surface, no swirls, no timer
+  SceneState*& scene = saverState.activeScene;
+  if (!scene) {
+    scene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
+    if (!scene) return;  // no surface, no swirls, no timer
   }
-  createRenderContext(window, activeScene);
-  buildPreset(window, activeScene);
+  createRenderContext(window, scene);
+  buildPreset(window, scene);
   // The texture is built once per process, in the first window's context; a
   // window made again (the host follows a resize so) needs it in its own.
-  if (!texturePending && activeScene->renderContext) uploadPuffAtlas();
+  if (!saverState.texturePending && scene->renderContext)
+    uploadPuffAtlas(&saverState.puffTexture);
   SetTimer(window, kFrameTimerId, kFramePeriodMs, nullptr);
 }
 
 static void onDestroy(HWND window) {
   KillTimer(window, kFrameTimerId);
-  if (!activeScene) return;
-  releaseRenderContext(window, activeScene->deviceContext, activeScene->renderContext);
+  const SceneState* scene = saverState.activeScene;
+  if (!scene) return;
+  releaseRenderContext(window, scene->deviceContext, scene->renderContext);
   destroyScene();
 }
 
@@ -55,7 +73,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_TIMER:
       // A tick can only arrive once creation has started the timer, which
       // it does only with a scene.
-      if (activeScene) drawFrame(activeScene);
+      if (saverState.activeScene) drawFrame(saverState.activeScene);
       return 0;
     case WM_DESTROY:
       onDestroy(window);

@@ -6,10 +6,5 @@
 
 #include <cstdint>
 
-struct SceneState;
-
-/// The one scene of the process; none before creation and after destruction.
-extern SceneState* activeScene;
-
 /// seconds x 999 + milliseconds x 1001 + pid x 1003, wrapping in 32 bits.
 uint32_t saverSeed(uint32_t seconds, uint32_t milliseconds, uint32_t processId);

@@ -4,8 +4,9 @@
 
 #include "platform/opengl.h"
 #include "base/allocation.h"
+#include "base/clock.h"
 #include "shell/preset_table.h"
-#include "shell/saver_proc.h"
+#include "shell/saver_state.h"
 #include "sim/swirl.h"
 
 static void buildSwirls(SceneState* scene, PresetRow row) {
@@ -21,8 +22,9 @@ static void buildSwirls(SceneState* scene, PresetRow row) {
 
 void buildPreset(HWND window, SceneState* scene) {
   scene->swirls = nullptr;
-  if (!presetName || presetName[0] == '\0') presetName = "water";
-  int selector = presetSelector(presetName);  // "random" draws before any swirl
+  const char*& name = saverState.presetName;
+  if (!name || name[0] == '\0') name = "water";
+  int selector = presetSelector(name);  // "random" draws before any swirl
   buildSwirls(scene, presetRow(selector));
   RECT client;
   GetClientRect(window, &client);
@@ -37,7 +39,7 @@ static void loadPixelProjection(double width, double height) {
 }
 
 void resizeViewport(int width, int height) {
-  SceneState* scene = activeScene;
+  SceneState* scene = saverState.activeScene;
   wglMakeCurrent(scene->deviceContext, scene->renderContext);
   glViewport(0, 0, width, height);
   loadPixelProjection(width, height);
@@ -69,14 +71,15 @@ void applyFixedGlState(SceneState* scene) {
 }
 
 void destroyScene() {
-  if (!activeScene) return;
-  Swirl* swirl = activeScene->swirls;
+  SceneState*& scene = saverState.activeScene;
+  if (!scene) return;
+  Swirl* swirl = scene->swirls;
   while (swirl) {
     destroySwirl(swirl);
     Swirl* next = swirl->next;
     releaseRecord(swirl);
     swirl = next;
   }
-  releaseRecord(activeScene);
-  activeScene = nullptr;
+  releaseRecord(scene);
+  scene = nullptr;
 }

@@ -4,6 +4,8 @@
 #include "platform/opengl.h"
 #include "render/puff_drawing.h"
 #include "shell/scene.h"
+#include "base/clock.h"
+#include "shell/saver_state.h"
 #include "sim/swirl.h"
 
 // The motion makes no OpenGL calls, so the puffs' drawing state is set once

@@ -2,6 +2,8 @@
 // its colour and pull it towards themselves.
 #pragma once
 
+#include "sim/colour_mode.h"
+
 #include <cstdint>
 
 struct Swirl;
@@ -17,4 +19,4 @@ void initEmitter(Emitter* emitter);
 /// Colour and position from the swirl's clock, colour mode and the phase.
 void updateEmitter(const Swirl* swirl, Emitter* emitter);
 /// The base colour of a colour mode at the swirl's time and offset.
-void colourModeBase(int colourMode, double time, double timeOffset, float base[3]);
+void colourModeBase(ColourMode colourMode, double time, double timeOffset, float base[3]);

@@ -9,6 +9,13 @@
 
 struct PuffStore;
 
+/// An emitter pulls a puff by kPullStrength / distance squared, times the
+/// step's pull scale; a puff's own emitter kOwnEmitterPull times harder.
+constexpr double kPullStrength = 1500000;
+constexpr float kOwnEmitterPull = 8;
+/// A puff whose speed squared reaches this (or is not a number) is retired.
+constexpr double kRetireSpeedSquared = 25000000;
+
 enum class MotionPath { Scalar, Sse2, Avx2, Avx512 };
 constexpr int kMotionPaths = 4;
 

@@ -16,8 +16,8 @@ typedef MotionLanes<8> Lanes;
 struct Pull {
   void operator()(const PullField& field, Lanes::Floats x, Lanes::Floats y, Lanes::Floats z,
                   Lanes::Ints own, Lanes::Floats* vx, Lanes::Floats* vy, Lanes::Floats* vz) const {
-    const __m512d strength = _mm512_set1_pd(1500000.0), c = _mm512_set1_pd(field.c);
-    const __m256 eight = _mm256_set1_ps(8.0f), zero = _mm256_setzero_ps();
+    const __m512d strength = _mm512_set1_pd(kPullStrength), c = _mm512_set1_pd(field.c);
+    const __m256 eight = _mm256_set1_ps(kOwnEmitterPull), zero = _mm256_setzero_ps();
     __m256 ux = *vx, uy = *vy, uz = *vz;
     for (int k = 0; k < field.emitterCount; ++k) {
       __m512d dx = _mm512_cvtps_pd(_mm256_sub_ps(x, _mm256_set1_ps(field.x[k])));

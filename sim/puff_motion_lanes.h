@@ -22,7 +22,6 @@ struct MotionLanes {
   typedef double Doubles __attribute__((vector_size(Lanes * 8)));
   typedef float Floats __attribute__((vector_size(Lanes * 4)));
   typedef int32_t Ints __attribute__((vector_size(Lanes * 4)));
-  typedef int64_t Longs __attribute__((vector_size(Lanes * 8)));
 };
 
 // One field of the Lanes / 4 whole batches from puff `first` on (a multiple
@@ -51,7 +50,6 @@ inline void moveLanes(const PullField& field, PuffStore* store, int first, Pull 
   typedef typename MotionLanes<Lanes>::Doubles Doubles;
   typedef typename MotionLanes<Lanes>::Floats Floats;
   typedef typename MotionLanes<Lanes>::Ints Ints;
-  typedef typename MotionLanes<Lanes>::Longs Longs;
 
   Ints dead = loadLanes<Ints, Lanes>(store, first, WISPS_FIELD(dead));
   Ints live = dead == 0;
@@ -88,7 +86,7 @@ inline void moveLanes(const PullField& field, PuffStore* store, int first, Pull 
   Doubles speedSquared = wx * wx + wy * wy;
   speedSquared = speedSquared + wz * wz;
   // Not below the limit, NaN included: retired.
-  Ints slow = __builtin_convertvector(speedSquared < 25000000.0, Ints);
+  Ints slow = __builtin_convertvector(speedSquared < kRetireSpeedSquared, Ints);
   Ints keep = live & slow;
   Ints retire = live & ~slow;
   storeLanes<Ints, Lanes>(store, first, WISPS_FIELD(dead), retire ? Ints{} + 1 : dead);
@@ -110,7 +108,6 @@ inline void moveLanes(const PullField& field, PuffStore* store, int first, Pull 
   storeLanes<Floats, Lanes>(store, first, WISPS_FIELD(x), keep ? px : x);
   storeLanes<Floats, Lanes>(store, first, WISPS_FIELD(y), keep ? py : y);
   storeLanes<Floats, Lanes>(store, first, WISPS_FIELD(z), keep ? pz : z);
-  (void)sizeof(Longs);
 }
 
 // `pull` applies every emitter's pull, in list order, to the lanes'

@@ -9,8 +9,6 @@
 
 namespace {
 
-const double kRetireSpeedSquared = 25000000;
-
 struct Velocity {
   float x, y, z;
 };
@@ -24,8 +22,8 @@ Velocity pullTowardsEmitters(const PullField& field, const PuffBatch& batch, int
     float q = static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
                                  static_cast<double>(dz) * dz);
     if (q == 0.0f) continue;  // on the emitter: no direction, no pull
-    float m = static_cast<float>(1500000 / static_cast<double>(q) * field.c);
-    if (k == ownEmitter) m = static_cast<float>(static_cast<double>(m) * 8);
+    float m = static_cast<float>(kPullStrength / static_cast<double>(q) * field.c);
+    if (k == ownEmitter) m = static_cast<float>(static_cast<double>(m) * kOwnEmitterPull);
     float l = static_cast<float>(m / std::sqrt(static_cast<double>(q)));
     v.x = static_cast<float>(v.x - static_cast<double>(dx) * l);
     v.y = static_cast<float>(v.y - static_cast<double>(dy) * l);

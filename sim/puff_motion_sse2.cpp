@@ -33,8 +33,8 @@ inline __m128 pulledBy(__m128 v, Halves d, Halves l) {
 struct Pull {
   void operator()(const PullField& field, Lanes::Floats x, Lanes::Floats y, Lanes::Floats z,
                   Lanes::Ints own, Lanes::Floats* vx, Lanes::Floats* vy, Lanes::Floats* vz) const {
-    const __m128d strength = _mm_set1_pd(1500000.0), c = _mm_set1_pd(field.c);
-    const __m128 eight = _mm_set1_ps(8.0f), zero = _mm_setzero_ps();
+    const __m128d strength = _mm_set1_pd(kPullStrength), c = _mm_set1_pd(field.c);
+    const __m128 eight = _mm_set1_ps(kOwnEmitterPull), zero = _mm_setzero_ps();
     const __m128i owner = reinterpret_cast<__m128i>(own);
     __m128 ux = *vx, uy = *vy, uz = *vz;
     for (int k = 0; k < field.emitterCount; ++k) {

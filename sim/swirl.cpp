@@ -36,7 +36,7 @@ static void markAllPuffsDead(PuffStore* store) {
     for (int j = 0; j < kPuffSlots; ++j) batch.dead[j] = 1;
 }
 
-Swirl* createSwirl(int emitterCount, int colourMode, float puffGrowthRate,
+Swirl* createSwirl(int emitterCount, ColourMode colourMode, float puffGrowthRate,
                    float attractorSpeed, double brightness) {
   // The own-emitter rule takes a puff index modulo emitterCount.
   if (emitterCount < 1 || emitterCount > kEmitterSlots) return nullptr;

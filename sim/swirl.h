@@ -2,6 +2,8 @@
 // pool of puffs, all on the swirl's own clock.
 #pragma once
 
+#include "sim/colour_mode.h"
+
 #include <cstdint>
 
 struct Attractor;
@@ -12,7 +14,7 @@ constexpr int kEmitterSlots = 64;
 
 struct Swirl {
   Swirl* next;                       // the next swirl of the scene's list
-  int32_t colourMode;                // the ColourMode of every emitter
+  ColourMode colourMode;             // of every emitter
   PuffStore* puffs;                  // owned
   Attractor* attractor;              // owned
   Emitter* emitters[kEmitterSlots];  // all owned; the first emitterCount active
@@ -29,7 +31,7 @@ struct Swirl {
 
 /// Builds a swirl, or none when any of its records cannot be allocated or
 /// emitterCount is outside 1..64.
-Swirl* createSwirl(int emitterCount, int colourMode, float puffGrowthRate,
+Swirl* createSwirl(int emitterCount, ColourMode colourMode, float puffGrowthRate,
                    float attractorSpeed, double brightness);
 /// Advances the clock and drag, then moves the attractor, the active
 /// emitters and the puffs; no drawing.

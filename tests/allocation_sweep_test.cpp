@@ -6,6 +6,7 @@
 #include "shell/scene.h"
 #include "sim/swirl.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,11 @@ namespace {
 
 const UINT kPaint = 0x000F;
 
+Swirl* firstSwirl() { return saverState.activeScene ? saverState.activeScene->swirls : nullptr; }
+
 int swirlCount() {
   int count = 0;
-  for (Swirl* s = activeScene ? activeScene->swirls : nullptr; s; s = s->next) ++count;
+  for (Swirl* s = firstSwirl(); s; s = s->next) ++count;
   return count;
 }
 
@@ -29,17 +32,17 @@ int runWithFailureAt(long n) {
     SaverRun run(48, 32);
     failAllocationAt(0);
     swirls = swirlCount();
-    for (Swirl* s = activeScene ? activeScene->swirls : nullptr; s; s = s->next) clearDrawArrays(s);
+    for (Swirl* s = firstSwirl(); s; s = s->next) clearDrawArrays(s);
     for (int frame = 0; frame < 3; ++frame) {
       run.tick();
-      for (Swirl* s = activeScene ? activeScene->swirls : nullptr; s; s = s->next)
+      for (Swirl* s = firstSwirl(); s; s = s->next)
         EXPECT_TRUE(swirlValuesFinite(s)) << "frame " << frame;
     }
     // Whatever was built, the window procedure still answers.
     EXPECT_EQ(ScreenSaverProc(run.window, kPaint, 0, 0), 0);
     EXPECT_EQ(ScreenSaverProc(run.window, WM_TIMER, 1, 0), 0);
   }
-  EXPECT_EQ(activeScene, nullptr);
+  EXPECT_EQ(saverState.activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0) << "everything allocated is released";
   return swirls;
 }

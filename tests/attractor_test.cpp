@@ -10,10 +10,10 @@
 
 namespace {
 
-Attractor placed(float speed, float phase, double time) {
+Attractor placed(float speed, float phase, double time, const float (&from)[3] = {-1e9f, 1e9f, 7}) {
   Swirl swirl;
   swirl.time = time;
-  Attractor attractor{{-1e9f, 1e9f, 7}, phase, speed};
+  Attractor attractor{{from[0], from[1], from[2]}, phase, speed};
   updateAttractor(&swirl, &attractor);
   return attractor;
 }
@@ -53,9 +53,16 @@ TEST(Attractor, KnownPointsOfThePath) {
 TEST(Attractor, UpdateDependsOnTimeAloneAndDrawsNothing) {
   seedRand15(3);
   Attractor a = placed(0.8f, 3.3f, 777.7);
-  Attractor b = placed(0.8f, 3.3f, 777.7);  // from a different previous position
+  // From other previous positions: on the path, far off it, and not a number.
+  const float nan = std::nanf("");
+  const float previous[][3] = {{a.position[0] + 40, a.position[1] - 40, a.position[2]},
+                               {0, 0, 0},
+                               {nan, nan, nan}};
+  for (const auto& from : previous) {
+    Attractor b = placed(0.8f, 3.3f, 777.7, from);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(a.position[axis], b.position[axis]) << axis;
+  }
   EXPECT_EQ(rand15State(), 3u);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(a.position[axis], b.position[axis]);
 }
 
 TEST(Attractor, StaysWithinItsBoundOfTheCentre) {

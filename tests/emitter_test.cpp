@@ -11,7 +11,7 @@ namespace {
 
 Emitter placed(int mode, int phase, double time, double offset) {
   Swirl swirl;
-  swirl.colourMode = mode;
+  swirl.colourMode = static_cast<ColourMode>(mode);
   swirl.time = time;
   swirl.timeOffset = offset;
   Emitter emitter{{1, 2, 3}, phase, {9, 9, 9}};
@@ -64,18 +64,18 @@ TEST(ColourMode, FixedModesDoNotChangeAndCyclesRepeat) {
   float a[3], b[3];
   for (int mode : {0, 1, 2, 3, 4, 5, 10, 11, 12, -1, -4}) {
     SCOPED_TRACE(mode);
-    colourModeBase(mode, 10, 3, a);
-    colourModeBase(mode, 9999, 120, b);
+    colourModeBase(static_cast<ColourMode>(mode), 10, 3, a);
+    colourModeBase(static_cast<ColourMode>(mode), 9999, 120, b);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(a[c], b[c]);
   }
   const double periods[] = {120, 20, 4.5, 1.5};
   for (int mode = 6; mode <= 9; ++mode) {
     SCOPED_TRACE(mode);
     double period = periods[mode - 6];
-    colourModeBase(mode, 40, 2, a);
-    colourModeBase(mode, 40 + period, 2, b);
+    colourModeBase(static_cast<ColourMode>(mode), 40, 2, a);
+    colourModeBase(static_cast<ColourMode>(mode), 40 + period, 2, b);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 1e-4);
-    colourModeBase(mode, 40 + period / 2, 2, b);
+    colourModeBase(static_cast<ColourMode>(mode), 40 + period / 2, 2, b);
     EXPECT_GT(std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]), 0.05);
   }
 }
@@ -83,17 +83,17 @@ TEST(ColourMode, FixedModesDoNotChangeAndCyclesRepeat) {
 TEST(ColourMode, HighModesActAsSevenAndNegativesAsFixedHues) {
   float seven[3], high[3], minusOne[3], five[3];
   for (double t : {0.0, 17.3, 401.9}) {
-    colourModeBase(7, t, 1.5, seven);
-    colourModeBase(13, t, 1.5, high);
+    colourModeBase(static_cast<ColourMode>(7), t, 1.5, seven);
+    colourModeBase(static_cast<ColourMode>(13), t, 1.5, high);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(seven[c], high[c]);
-    colourModeBase(99, t, 1.5, high);
+    colourModeBase(static_cast<ColourMode>(99), t, 1.5, high);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(seven[c], high[c]);
   }
-  colourModeBase(-1, 0, 0, minusOne);
-  colourModeBase(5, 0, 0, five);
+  colourModeBase(static_cast<ColourMode>(-1), 0, 0, minusOne);
+  colourModeBase(static_cast<ColourMode>(5), 0, 0, five);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(minusOne[c], five[c], 1e-6);
   const float expectedBlue[3] = {0.0546875f, 0.0546875f, 0.21875f};
-  colourModeBase(2, 0, 0, five);
+  colourModeBase(static_cast<ColourMode>(2), 0, 0, five);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(five[c], expectedBlue[c], 1e-6);
 }
 

@@ -9,6 +9,7 @@
 #include "shell/preset_table.h"
 #include "shell/scene.h"
 #include "sim/swirl.h"
+#include "shell/saver_state.h"
 
 #include <gtest/gtest.h>
 

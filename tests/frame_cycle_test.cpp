@@ -8,6 +8,7 @@
 #include "shell/scene.h"
 #include "sim/swirl.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 TEST(FrameClock, IntervalFadeAndBrightness) {
   struct Case {
     const char* what;
-    double previous;  // previousFrameTime before the frame
+    double previous;  // saverState.previousFrameTime before the frame
     double now;
     double interval;
     float fade;
@@ -32,18 +33,18 @@ TEST(FrameClock, IntervalFadeAndBrightness) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    previousFrameTime = c.previous;
+    saverState.previousFrameTime = c.previous;
     FrameTiming timing = advanceFrameClock(c.now);
     EXPECT_NEAR(timing.frameInterval, c.interval, 1e-6);
     EXPECT_NEAR(timing.fadeAlpha, c.fade, 1e-6);
     EXPECT_NEAR(timing.brightnessBase, c.brightness, 1e-5);
     EXPECT_FALSE(std::isnan(timing.brightnessBase));
-    EXPECT_EQ(previousFrameTime, c.now);
+    EXPECT_EQ(saverState.previousFrameTime, c.now);
   }
 }
 
 TEST(FrameClock, WaterBrightnessAt20Ms) {
-  previousFrameTime = 100.0;
+  saverState.previousFrameTime = 100.0;
   FrameTiming timing = advanceFrameClock(100.02);
   EXPECT_NEAR(timing.brightnessBase * 2.0, 1.064, 1e-3);
 }
@@ -63,13 +64,13 @@ TEST(DrawFrame, KeptPictureSurvivesSwapsWhenNothingIsDrawn) {
 
 TEST(DrawFrame, FadesTheKeptPictureByTheInterval) {
   resetProcessState();
-  presetName = "water";
+  saverState.presetName = "water";
   SaverRun run(32, 32);
-  ASSERT_NE(activeScene, nullptr);
+  ASSERT_NE(saverState.activeScene, nullptr);
   run.tick();  // first frame: builds the texture
   // Drop the swirls so the frame is only the fade.
-  Swirl* swirls = activeScene->swirls;
-  activeScene->swirls = nullptr;
+  Swirl* swirls = saverState.activeScene->swirls;
+  saverState.activeScene->swirls = nullptr;
   glClearColor(1, 1, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   run.tick(20);  // fadeAlpha 0.1
@@ -81,7 +82,7 @@ TEST(DrawFrame, FadesTheKeptPictureByTheInterval) {
   EXPECT_NEAR(run.readPixels()[0], 184, 1);
   // GL state at the end of a frame: blending and texturing off.
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  activeScene->swirls = swirls;
+  saverState.activeScene->swirls = swirls;
 }
 
 TEST(DrawFrame, ViewportStaysAtTheSizeOfCreation) {
@@ -93,6 +94,6 @@ TEST(DrawFrame, ViewportStaysAtTheSizeOfCreation) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 40);
   EXPECT_EQ(viewport[3], 30);
-  EXPECT_EQ(activeScene->width, 40.0f);
+  EXPECT_EQ(saverState.activeScene->width, 40.0f);
   resizeClientArea(run.window, 40, 30);
 }

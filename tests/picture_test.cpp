@@ -7,6 +7,7 @@
 #include "sim/puff_store.h"
 #include "sim/swirl.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,17 +52,17 @@ TEST(Picture, TrailsDecayWhenNothingIsDrawn) {
   for (int i = 0; i < 150; ++i) run.tick();
   double before = statsOf(run.readPixels()).blue;
   ASSERT_GT(before, 0.5);
-  for (Swirl* s = activeScene->swirls; s; s = s->next)
+  for (Swirl* s = saverState.activeScene->swirls; s; s = s->next)
     for (PuffBatch& b : s->puffs->batches)
       for (int j = 0; j < kPuffSlots; ++j) b.dead[j] = 1;
   // Puffs emitted in these frames are drawn with the next brightness; keep
   // the swirls out of the frame so only the fade acts.
-  Swirl* swirls = activeScene->swirls;
-  activeScene->swirls = nullptr;
+  Swirl* swirls = saverState.activeScene->swirls;
+  saverState.activeScene->swirls = nullptr;
   for (int i = 0; i < 10; ++i) run.tick();
   double after = statsOf(run.readPixels()).blue;
   EXPECT_LT(after, before * 0.5);
-  activeScene->swirls = swirls;
+  saverState.activeScene->swirls = swirls;
 }
 
 TEST(Picture, FrameLeavesBlendingAndTexturingOffAndTheFixedStateOn) {
@@ -93,15 +94,15 @@ TEST(Picture, EveryPresetKeepsEveryPuffAndArrayValueFinite) {
        {"water", "fire", "psychedelic", "rgb", "binary", "classic", "insane", "random"}) {
     SCOPED_TRACE(preset);
     resetProcessState();
-    presetName = preset;
+    saverState.presetName = preset;
     SaverRun run(96, 54, 1700000000777ull, 9);
-    ASSERT_NE(activeScene, nullptr);
+    ASSERT_NE(saverState.activeScene, nullptr);
     // The arrays come uncleared; give them a finite start so that every
     // entry, drawn this frame or kept from an earlier one, can be checked.
-    for (Swirl* s = activeScene->swirls; s; s = s->next) clearDrawArrays(s);
+    for (Swirl* s = saverState.activeScene->swirls; s; s = s->next) clearDrawArrays(s);
     for (int frame = 0; frame < 150; ++frame) {
       run.tick();
-      for (Swirl* s = activeScene->swirls; s; s = s->next)
+      for (Swirl* s = saverState.activeScene->swirls; s; s = s->next)
         ASSERT_TRUE(swirlValuesFinite(s)) << "frame " << frame;
     }
     run.destroy();

@@ -5,6 +5,7 @@
 #include "platform/common/motion_choice.h"
 #include "platform/headless/headless_options.h"
 #include "shell/preset_table.h"
+#include "shell/saver_state.h"
 
 #include <cstdio>
 #include <string>
@@ -21,6 +22,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "preset_frames: %s\n", error.c_str());
     return 2;
   }
-  presetName = argv[1];  // before the window is created
+  saverState.presetName = argv[1];  // before the window is created
   return runHeadless(options);
 }

@@ -2,11 +2,7 @@
 // saver's process-wide state, and a test surface's context.
 #include "test_surface.h"
 
-#include "render/puff_texture.h"
-#include "base/clock.h"
-#include "shell/frame_cycle.h"
-#include "shell/preset_table.h"
-#include "shell/saver_proc.h"
+#include "shell/saver_state.h"
 #include "sim/puff_store.h"
 #include "sim/swirl.h"
 
@@ -25,14 +21,7 @@ uint32_t stateAfterDraws(uint32_t state, int draws) {
   return state;
 }
 
-void resetProcessState() {
-  startTime = 0.0;
-  activeScene = nullptr;
-  presetName = nullptr;
-  previousFrameTime = -1.0;
-  texturePending = true;
-  puffTexture.firstTile = true;
-}
+void resetProcessState() { resetSaverState(); }
 
 void makeSurfaceCurrent(TestSurface* surface) {
   PIXELFORMATDESCRIPTOR descriptor;

@@ -10,6 +10,7 @@
 #include "sim/emitter.h"
 #include "sim/swirl.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ struct PuffStoreTest : ::testing::Test {
     startTime = 0.0;
     setVirtualClock(0);
     seedRand15(1234);
-    swirl = createSwirl(64, 2, 100.0f, 1.0f, 1.0);
+    swirl = createSwirl(64, kColourBlue, 100.0f, 1.0f, 1.0);
     ASSERT_NE(swirl, nullptr);
     store = swirl->puffs;
     swirl->emitterCount = 1;
@@ -256,7 +257,7 @@ TEST(PuffMotion, AWaterSwirlStaysSaneForManyFrames) {
   startTime = 1000.0;
   setVirtualClock(1000000);
   seedRand15(77);
-  Swirl* swirl = createSwirl(1, 2, 100.0f, 2.0f, 2.0);
+  Swirl* swirl = createSwirl(1, kColourBlue, 100.0f, 2.0f, 2.0);
   ASSERT_NE(swirl, nullptr);
   int maxLive = 0;
   for (int frame = 1; frame <= 600; ++frame) {

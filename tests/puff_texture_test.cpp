@@ -12,6 +12,9 @@
 
 namespace {
 
+// The texture under test; the saver keeps its own in its state.
+PuffTexture puffTexture;
+
 uint8_t luminance(int row, int column) { return puffTexture.atlas[(row * kAtlasSize + column) * 2]; }
 uint8_t alpha(int row, int column) { return puffTexture.atlas[(row * kAtlasSize + column) * 2 + 1]; }
 
@@ -78,7 +81,7 @@ TEST(PuffTile, SpeckleCapsAt255AndStopsAfterSixOddDraws) {
   freshTexture();
   std::memset(puffTexture.tile, 250, sizeof puffTexture.tile);
   seedRand15(seed);
-  speckleTile();
+  speckleTile(&puffTexture);
   EXPECT_EQ(puffTexture.tile[2 * kTileSize + 2], 255);
 
   // Six odd draws end the brightening without a seventh draw, so the next
@@ -86,7 +89,7 @@ TEST(PuffTile, SpeckleCapsAt255AndStopsAfterSixOddDraws) {
   seed = seedWithParities({1, 1, 1, 1, 1, 1, 0});
   std::memset(puffTexture.tile, 100, sizeof puffTexture.tile);
   seedRand15(seed);
-  speckleTile();
+  speckleTile(&puffTexture);
   EXPECT_EQ(puffTexture.tile[2 * kTileSize + 2], 163);
   EXPECT_EQ(rand15State(), stateAfterSpeckle(seed, 28 * 28));
   // The border rows and columns 0, 1, 30, 31 are left alone.
@@ -99,7 +102,7 @@ TEST(PuffTile, SpeckleCapsAt255AndStopsAfterSixOddDraws) {
 TEST(PuffTile, SmoothingWeighsTheCentreFourToOne) {
   freshTexture();
   puffTexture.tile[10 * kTileSize + 10] = 80;
-  smoothTile();
+  smoothTile(&puffTexture);
   EXPECT_EQ(puffTexture.tile[10 * kTileSize + 10], 40);
   EXPECT_EQ(puffTexture.tile[9 * kTileSize + 10], 10);
   EXPECT_EQ(puffTexture.tile[10 * kTileSize + 11], 10);
@@ -109,7 +112,7 @@ TEST(PuffTile, SmoothingWeighsTheCentreFourToOne) {
 TEST(PuffAtlas, CellsBordersChannelsAndTheLastBlend) {
   freshTexture();
   seedRand15(31337);
-  synthesizePuffAtlas();
+  synthesizePuffAtlas(&puffTexture);
   long lit = 0;
   for (int row = 0; row < kAtlasSize; ++row)
     for (int column = 0; column < kAtlasSize; ++column) {
@@ -131,13 +134,13 @@ TEST(PuffAtlas, CellsBordersChannelsAndTheLastBlend) {
 TEST(PuffAtlas, SameGeneratorStateGivesTheSameAtlasAndDrawCount) {
   freshTexture();
   seedRand15(4711);
-  synthesizePuffAtlas();
+  synthesizePuffAtlas(&puffTexture);
   std::vector<uint8_t> first(puffTexture.atlas, puffTexture.atlas + sizeof puffTexture.atlas);
   uint32_t stateAfterFirst = rand15State();
 
   freshTexture();
   seedRand15(4711);
-  synthesizePuffAtlas();
+  synthesizePuffAtlas(&puffTexture);
   EXPECT_EQ(std::memcmp(first.data(), puffTexture.atlas, first.size()), 0);
   EXPECT_EQ(rand15State(), stateAfterFirst);
   // 63 speckled tiles of 28 x 28 texels; the last cell draws nothing.
@@ -147,7 +150,7 @@ TEST(PuffAtlas, SameGeneratorStateGivesTheSameAtlasAndDrawCount) {
 TEST(PuffTextureUpload, MipmappedLuminanceAlphaLeftBound) {
   TestSurface surface(16, 16);
   freshTexture();
-  buildPuffTexture();
+  buildPuffTexture(&puffTexture);
   GLint bound = 0, minFilter = 0, magFilter = 0, wrapS = 0, unpack = 0, smallest = 0, format = 0;
   GLfloat envMode = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

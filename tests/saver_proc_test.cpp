@@ -14,6 +14,7 @@
 #include "shell/scene.h"
 #include "sim/swirl.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(ScreenSaverProc, CreationSeedsFromClockAndProcessId) {
   failAllocationAt(0);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(rand15State(), saverSeed(1700000000u, 123, 77));
-  EXPECT_EQ(activeScene, nullptr);
+  EXPECT_EQ(saverState.activeScene, nullptr);
   EXPECT_FALSE(deliverTick(window)) << "no scene means no timer";
   destroySaverWindow(window);
   EXPECT_EQ(liveAllocationCount(), 0);
@@ -50,7 +51,7 @@ TEST(ScreenSaverProc, StartTimeIsKeptByALaterCreation) {
     EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
     first.tick();
   }
-  EXPECT_EQ(activeScene, nullptr);
+  EXPECT_EQ(saverState.activeScene, nullptr);
   SaverRun second(32, 32, 1700000005500ull);
   EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
   EXPECT_DOUBLE_EQ(elapsedSeconds(), 5.5);
@@ -60,14 +61,14 @@ TEST(ScreenSaverProc, RunsTicksAndTearsDownWithNothingLeft) {
   resetProcessState();
   {
     SaverRun run(64, 48);
-    ASSERT_NE(activeScene, nullptr);
-    EXPECT_NE(activeScene->renderContext, nullptr);
-    EXPECT_EQ(activeScene->width, 64.0f);
-    EXPECT_EQ(activeScene->height, 48.0f);
+    ASSERT_NE(saverState.activeScene, nullptr);
+    EXPECT_NE(saverState.activeScene->renderContext, nullptr);
+    EXPECT_EQ(saverState.activeScene->width, 64.0f);
+    EXPECT_EQ(saverState.activeScene->height, 48.0f);
     for (int i = 0; i < 5; ++i) run.tick();
-    EXPECT_EQ(activeScene->swirls->frameCount, 5);
+    EXPECT_EQ(saverState.activeScene->swirls->frameCount, 5);
   }
-  EXPECT_EQ(activeScene, nullptr);
+  EXPECT_EQ(saverState.activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0);
 }
 
@@ -88,16 +89,16 @@ TEST(ScreenSaverProc, WithoutARenderingContextTicksDrawNothingAndTeardownIsClean
   resetProcessState();
   setVirtualClock(1700000000000ull);
   HWND window = createSaverWindow(&kNoContextBackend, 32, 32);
-  ASSERT_NE(activeScene, nullptr);
-  EXPECT_EQ(activeScene->renderContext, nullptr);
-  EXPECT_NE(activeScene->swirls, nullptr) << "the swirls are still built";
+  ASSERT_NE(saverState.activeScene, nullptr);
+  EXPECT_EQ(saverState.activeScene->renderContext, nullptr);
+  EXPECT_NE(saverState.activeScene->swirls, nullptr) << "the swirls are still built";
   for (int i = 1; i <= 3; ++i) {
     setVirtualClock(1700000000000ull + 20 * i);
     EXPECT_TRUE(deliverTick(window));
   }
-  EXPECT_EQ(activeScene->swirls->frameCount, 0) << "nothing is stepped";
+  EXPECT_EQ(saverState.activeScene->swirls->frameCount, 0) << "nothing is stepped";
   destroySaverWindow(window);
-  EXPECT_EQ(activeScene, nullptr);
+  EXPECT_EQ(saverState.activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0);
 }
 
@@ -111,11 +112,11 @@ TEST(ScreenSaverProc, OtherMessagesLeaveTheSceneAlone) {
   resetProcessState();
   SaverRun run(32, 32);
   run.tick();
-  SceneState* scene = activeScene;
+  SceneState* scene = saverState.activeScene;
   int frames = scene->swirls->frameCount;
   for (UINT message : {0x000Fu /* paint */, 0x0014u /* erase */, 0x0100u /* key */})
     EXPECT_EQ(ScreenSaverProc(run.window, message, 0, 0), 0);
-  EXPECT_EQ(activeScene, scene);
+  EXPECT_EQ(saverState.activeScene, scene);
   EXPECT_EQ(scene->swirls->frameCount, frames);
 }
 
@@ -128,16 +129,48 @@ TEST(ScreenSaverProc, AWindowMadeAgainUploadsTheSameTextureIntoItsContext) {
     SaverRun first(32, 32);
     first.tick();
   }
-  ASSERT_FALSE(texturePending);
-  std::vector<uint8_t> atlas(puffTexture.atlas, puffTexture.atlas + sizeof puffTexture.atlas);
+  ASSERT_FALSE(saverState.texturePending);
+  const PuffTexture& texture = saverState.puffTexture;
+  std::vector<uint8_t> atlas(texture.atlas, texture.atlas + sizeof texture.atlas);
   SaverRun second(48, 40, 1700000001000ull);
   uint32_t seeded = rand15State();
-  ASSERT_NE(activeScene->renderContext, nullptr);
+  ASSERT_NE(saverState.activeScene->renderContext, nullptr);
   GLint width = 0;
-  EXPECT_TRUE(glIsTexture(puffTexture.textureName));
+  EXPECT_TRUE(glIsTexture(texture.textureName));
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
   EXPECT_EQ(width, kAtlasSize);
-  EXPECT_EQ(std::vector<uint8_t>(puffTexture.atlas, puffTexture.atlas + sizeof puffTexture.atlas),
-            atlas);
+  EXPECT_EQ(std::vector<uint8_t>(texture.atlas, texture.atlas + sizeof texture.atlas), atlas);
   EXPECT_EQ(rand15State(), seeded) << "uploading draws nothing";
+}
+
+// Tests stand for a new process through this one reset: in the middle of a
+// run of another preset, every part of the state differs from a new
+// process's, and the reset puts each back.
+TEST(SaverState, OneResetPutsBackAllThatARunChanged) {
+  resetSaverState();
+  saverState.presetName = "rgb";
+  SaverRun run(32, 32, 1700000000000ull);
+  run.tick();
+  run.tick();
+  SceneState* held = saverState.activeScene;
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(startTime, 1700000000.0);
+  EXPECT_EQ(saverState.previousFrameTime, 1700000000.04);
+  EXPECT_FALSE(saverState.texturePending);
+  EXPECT_FALSE(saverState.puffTexture.firstTile);
+  EXPECT_NE(saverState.puffTexture.textureName, 0u);
+
+  resetSaverState();
+  EXPECT_EQ(startTime, 0.0);
+  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(saverState.presetName, nullptr);
+  EXPECT_EQ(saverState.previousFrameTime, -1.0);
+  EXPECT_TRUE(saverState.texturePending);
+  EXPECT_TRUE(saverState.puffTexture.firstTile);
+  EXPECT_EQ(saverState.puffTexture.textureName, 0u);
+
+  // The reset frees nothing: the run still ends its scene itself.
+  saverState.activeScene = held;
+  run.destroy();
+  EXPECT_EQ(liveAllocationCount(), 0);
 }

@@ -10,6 +10,7 @@
 #include "base/allocation.h"
 #include "base/clock.h"
 #include "shell/preset_table.h"
+#include "shell/saver_state.h"
 #include "base/random.h"
 #include "shell/scene.h"
 #include "sim/attractor.h"
@@ -76,7 +77,8 @@ void tracePreset(const char* name) {
   int count = row.swirlCount < 16 ? row.swirlCount : 16;
   for (int i = 0; i < count; ++i) {
     const SwirlValues& v = row.swirls[i];
-    swirls[i] = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate, v.attractorSpeed, v.brightness);
+    swirls[i] = createSwirl(v.emitterCount, v.colourMode, v.puffGrowthRate, v.attractorSpeed,
+                            v.brightness);
   }
   SceneState scene{nullptr, nullptr, 640.0f, 360.0f, nullptr};
   uint64_t hash = digest(nullptr, 0);
@@ -105,8 +107,9 @@ void tracePreset(const char* name) {
 int main() {
   chooseMotionPath();
   seedRand15(1u);
-  synthesizePuffAtlas();
-  std::printf("atlas %016" PRIx64 "\n", digest(puffTexture.atlas, sizeof puffTexture.atlas));
+  PuffTexture& texture = saverState.puffTexture;
+  synthesizePuffAtlas(&texture);
+  std::printf("atlas %016" PRIx64 "\n", digest(texture.atlas, sizeof texture.atlas));
   for (const char* name : {"water", "fire", "psychedelic", "rgb", "binary", "classic", "insane"})
     tracePreset(name);
   return 0;

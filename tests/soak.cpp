@@ -12,6 +12,7 @@
 #include "sim/puff_store.h"
 #include "sim/swirl.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,11 +11,18 @@
 #include "shell/scene.h"
 #include "sim/puff_store.h"
 #include "test_surface.h"
+#include "shell/saver_state.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
+
+// A swirl built at the saver's elapsed time now.
+Swirl* createSwirlNow(int emitterCount, ColourMode colourMode, float puffGrowthRate,
+                      float attractorSpeed, double brightness) {
+  return createSwirl(emitterCount, colourMode, puffGrowthRate, attractorSpeed, brightness);
+}
 
 struct SwirlTest : ::testing::Test {
   void SetUp() override {
@@ -30,7 +37,7 @@ TEST_F(SwirlTest, CreationDrawsInItsFixedOrderAndBuildsAll64Emitters) {
   seedRand15(555);
   double offset = uniformRandom(0, 300);
   seedRand15(555);
-  Swirl* swirl = createSwirl(1, 2, 100.0f, 2.0f, 2.0);
+  Swirl* swirl = createSwirlNow(1, kColourBlue, 100.0f, 2.0f, 2.0);
   ASSERT_NE(swirl, nullptr);
   // timeOffset 1, puff store 3, attractor 5, 64 emitters x 3.
   EXPECT_EQ(rand15State(), stateAfterDraws(555, 1 + 3 + 5 + 64 * 3));
@@ -60,7 +67,7 @@ TEST_F(SwirlTest, StepAdvancesClockDragAndOnlyActiveEmitters) {
   TestSurface surface(32, 32);
   SceneState scene{surface.deviceContext, surface.renderContext, 32, 32, nullptr};
   seedRand15(9);
-  Swirl* swirl = createSwirl(1, 2, 100.0f, 2.0f, 2.0);
+  Swirl* swirl = createSwirlNow(1, kColourBlue, 100.0f, 2.0f, 2.0);
   float inactiveBefore = swirl->emitters[1]->position[0];
   double created = swirl->time;
 
@@ -95,11 +102,11 @@ TEST_F(SwirlTest, AnyFailedAllocationReleasesEverythingOfThatSwirl) {
   for (long n = 1; n <= 67; ++n) {
     SCOPED_TRACE(n);
     failAllocationAt(n);
-    EXPECT_EQ(createSwirl(3, 0, 100.0f, 0.8f, 1.0), nullptr);
+    EXPECT_EQ(createSwirlNow(3, kColourRed, 100.0f, 0.8f, 1.0), nullptr);
     EXPECT_EQ(liveAllocationCount(), 0);
   }
   failAllocationAt(68);
-  Swirl* swirl = createSwirl(3, 0, 100.0f, 0.8f, 1.0);
+  Swirl* swirl = createSwirlNow(3, kColourRed, 100.0f, 0.8f, 1.0);
   failAllocationAt(0);
   ASSERT_NE(swirl, nullptr);
   destroySwirl(swirl);
@@ -107,6 +114,7 @@ TEST_F(SwirlTest, AnyFailedAllocationReleasesEverythingOfThatSwirl) {
 }
 
 TEST_F(SwirlTest, EmitterCountOutsideTheSlotsBuildsNothing) {
-  for (int count : {0, -1, 65}) EXPECT_EQ(createSwirl(count, 0, 100.0f, 1.0f, 1.0), nullptr);
+  for (int count : {0, -1, 65})
+    EXPECT_EQ(createSwirlNow(count, kColourRed, 100.0f, 1.0f, 1.0), nullptr);
   EXPECT_EQ(liveAllocationCount(), 0);
 }
