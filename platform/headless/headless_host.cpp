@@ -30,20 +30,72 @@ struct Run {
   OutputFile png;
   OutputFile webp;
   FrameSequence sequence;
-  WebpAnimation animation{nullptr, 0, 0, 0, {}};
+  WebpAnimation animation;
   long ticks = 0;
 };
 
 bool addAnimationFrame(Run* run, HWND window) {
-  if (readPresentedFrame(window, run->pixels.data()) &&
-      addWebpFrame(&run->animation, run->pixels.data(), static_cast<int>(run->options.tickMs)))
-    return true;
+  if (!readPresentedFrame(window, run->pixels.data())) {
+    report("could not read the picture back");
+    return false;
+  }
+  int error = 0;
+  switch (addWebpFrame(&run->animation, run->pixels.data(), static_cast<int>(run->options.tickMs), &error)) {
+    case WebpEnd::Done:
+      return true;
+    case WebpEnd::WriteFailed:
+      report(writeFailure(run->options.webp, error));
+      return false;
+    case WebpEnd::TooLarge:
+      report("cannot write " + printable(run->options.webp) + ": frame " + std::to_string(run->ticks) +
+             " would make it larger than the 4 GiB an animated WebP can hold");
+      return false;
+    case WebpEnd::EncodeFailed:
+      break;
+  }
   report("cannot encode frame " + std::to_string(run->ticks) + " into " + printable(run->options.webp));
   return false;
 }
 
-bool writeAnimation(FILE* file, const void* what, int* writeError) {
-  return finishWebp(static_cast<WebpAnimation*>(const_cast<void*>(what)), file, writeError);
+// What goes to standard output (the digest, or the summary line) is
+// written before any file is put in place: when it cannot be, nothing is
+// replaced and the status says so.
+bool printSummary(const Run& run) {
+  const HeadlessOptions& options = run.options;
+  // The summary goes to stderr when stdout carries a picture.
+  bool pictureOnStdout = run.png.kind == OutputKind::StandardOutput ||
+                         (!options.webp.empty() && run.webp.kind == OutputKind::StandardOutput);
+  std::FILE* summary = pictureOnStdout || options.digest ? stderr : stdout;
+  if (options.digest)
+    std::printf("digest %016llx\n", static_cast<unsigned long long>(drawDigest()));
+  std::fprintf(summary, "wrote %s (%dx%d): %ld frames, %.2f s of saver time\n",
+               printable(options.png).c_str(), options.width, options.height, run.ticks,
+               run.ticks * options.tickMs / 1000.0);
+  return finishStandardOutput();
+}
+
+// Every file goes in place, or none: the frames first, each old one kept
+// aside, then the picture, its old file kept while the animation follows.
+bool putEverythingInPlace(Run* run) {
+  bool animated = !run->options.webp.empty();
+  std::string why;
+  bool placed = putFramesInPlace(&run->sequence, &why);
+  if (placed && !putInPlace(&run->png, animated, &why)) {
+    takeBackFrames(&run->sequence);
+    placed = false;
+  }
+  if (placed && animated && !putInPlace(&run->webp, false, &why)) {
+    takeBack(&run->png);
+    takeBackFrames(&run->sequence);
+    placed = false;
+  }
+  if (!placed) {
+    report(why);
+    return false;
+  }
+  dropKept(&run->png);
+  dropOldFrames(&run->sequence);
+  return true;
 }
 
 RunEnd endOf(WriteEnd end, const std::string& why) {
@@ -73,26 +125,26 @@ RunEnd writeOutputs(Run* run, HWND window) {
     return RunEnd::WriteFailed;
   }
   PngPicture picture{run->options.width, run->options.height, run->pixels.data()};
-  struct Output {
-    OutputFile* file;
-    OutputContent content;
-  } outputs[2] = {{&run->png, {writePngPicture, &picture}}, {&run->webp, {writeAnimation, &run->animation}}};
-  int count = run->animation.encoder ? 2 : 1;
+  bool animated = !run->options.webp.empty();
+  int error = 0;
+  if (animated && !finishWebp(&run->animation, &error)) {
+    report(writeFailure(run->options.webp, error));
+    return RunEnd::WriteFailed;
+  }
   for (bool files : {true, false}) {
     if (stopRequested()) return RunEnd::Stopped;
-    for (int i = 0; i < count; ++i) {
-      if ((outputs[i].file->kind == OutputKind::ReplaceFile) != files) continue;
-      std::string why;
-      RunEnd end = endOf(writeOutput(outputs[i].file, outputs[i].content, &why), why);
+    std::string why;
+    if ((run->png.kind == OutputKind::ReplaceFile) == files) {
+      RunEnd end = endOf(writeOutput(&run->png, OutputContent{writePngPicture, &picture}, &why), why);
+      if (end != RunEnd::Done) return end;
+    }
+    if (animated && (run->webp.kind == OutputKind::ReplaceFile) == files) {
+      RunEnd end = endOf(writeStreamed(&run->webp, &why), why);
       if (end != RunEnd::Done) return end;
     }
   }
-  std::string why;
-  if (putFramesInPlace(&run->sequence, &why) && putInPlace(&run->png, &why) &&
-      putInPlace(&run->webp, &why))
-    return RunEnd::Done;
-  report(why);
-  return RunEnd::WriteFailed;
+  if (!printSummary(*run)) return RunEnd::WriteFailed;
+  return putEverythingInPlace(run) ? RunEnd::Done : RunEnd::WriteFailed;
 }
 
 // Before tick k the clock stands at start + k ticks, for the whole tick.
@@ -106,7 +158,7 @@ RunEnd runTicks(Run* run, HWND window, uint64_t startMs) {
       RunEnd written = writeFrameToSequence(run, window, k);
       if (written != RunEnd::Done) return written;
     }
-    if (run->animation.encoder && !addAnimationFrame(run, window)) return RunEnd::WriteFailed;
+    if (run->animation.fd >= 0 && !addAnimationFrame(run, window)) return RunEnd::WriteFailed;
   }
   return stopRequested() ? RunEnd::Stopped : RunEnd::Done;
 }
@@ -149,8 +201,11 @@ bool prepareOutputs(Run* run) {
   bool ready = prepareOutput(options.png, &run->png, &why) &&
                (options.webp.empty() || prepareOutput(options.webp, &run->webp, &why)) &&
                (options.sequenceDir.empty() || checkSequenceDir(options.sequenceDir, &why));
-  if (ready && !options.webp.empty() && !beginWebp(&run->animation, options.width, options.height)) {
-    why = "cannot start an animated WebP";
+  int error = 0;
+  if (ready && !options.webp.empty() &&
+      (!openStream(&run->webp, &why) ||
+       !beginWebp(&run->animation, run->webp.streamFd, options.width, options.height, &error))) {
+    if (error) why = writeFailure(options.webp, error);
     ready = false;
   }
   if (ready) return true;
@@ -174,7 +229,7 @@ int runHeadless(const HeadlessOptions& options) {
     return 2;
   }
   if (options.digest) enableDrawDigest();
-  Run run{options, {}, {}, {}, {}};
+  Run run{options, {}, {}, {}, {}, {}, 0};
   run.sequence.dir = options.sequenceDir;
   if (!prepareOutputs(&run)) return 2;
   run.pixels.assign(static_cast<size_t>(options.width) * options.height * 4, 0);
@@ -183,15 +238,5 @@ int runHeadless(const HeadlessOptions& options) {
   discardOutput(&run.webp);
   discardFrames(&run.sequence);
   endWebp(&run.animation);
-  if (status != 0) return status;
-  // The summary goes to stderr when stdout carries a picture.
-  bool pictureOnStdout = run.png.kind == OutputKind::StandardOutput ||
-                         (!options.webp.empty() && run.webp.kind == OutputKind::StandardOutput);
-  std::FILE* summary = pictureOnStdout || options.digest ? stderr : stdout;
-  if (options.digest)
-    std::printf("digest %016llx\n", static_cast<unsigned long long>(drawDigest()));
-  std::fprintf(summary, "wrote %s (%dx%d): %ld frames, %.2f s of saver time\n",
-               printable(options.png).c_str(), options.width, options.height, run.ticks,
-               run.ticks * options.tickMs / 1000.0);
-  return finishStandardOutput() ? 0 : 2;
+  return status;
 }
