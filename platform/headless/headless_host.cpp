@@ -57,9 +57,7 @@ bool addAnimationFrame(Run* run, HWND window) {
   return false;
 }
 
-// What goes to standard output (the digest, or the summary line) is
-// written before any file is put in place: when it cannot be, nothing is
-// replaced and the status says so.
+// What goes to standard output: the digest, or the summary line.
 bool printSummary(const Run& run) {
   const HeadlessOptions& options = run.options;
   // The summary goes to stderr when stdout carries a picture.
@@ -68,34 +66,29 @@ bool printSummary(const Run& run) {
   std::FILE* summary = pictureOnStdout || options.digest ? stderr : stdout;
   if (options.digest)
     std::printf("digest %016llx\n", static_cast<unsigned long long>(drawDigest()));
+  // A summary on stderr follows only what stdout took.
+  if (summary == stderr && !finishStandardOutput()) return false;
   std::fprintf(summary, "wrote %s (%dx%d): %ld frames, %.2f s of saver time\n",
                printable(options.png).c_str(), options.width, options.height, run.ticks,
                run.ticks * options.tickMs / 1000.0);
-  return finishStandardOutput();
+  return summary == stderr || finishStandardOutput();
 }
 
-// Every file goes in place, or none: the frames first, each old one kept
-// aside, then the picture, its old file kept while the animation follows.
+void takeEverythingBack(Run* run) {
+  takeBack(&run->webp);
+  takeBack(&run->png);
+  takeBackFrames(&run->sequence);
+}
+
+// Every file goes in place, the old ones kept aside, or none does.
 bool putEverythingInPlace(Run* run) {
-  bool animated = !run->options.webp.empty();
   std::string why;
-  bool placed = putFramesInPlace(&run->sequence, &why);
-  if (placed && !putInPlace(&run->png, animated, &why)) {
-    takeBackFrames(&run->sequence);
-    placed = false;
-  }
-  if (placed && animated && !putInPlace(&run->webp, false, &why)) {
-    takeBack(&run->png);
-    takeBackFrames(&run->sequence);
-    placed = false;
-  }
-  if (!placed) {
-    report(why);
-    return false;
-  }
-  dropKept(&run->png);
-  dropOldFrames(&run->sequence);
-  return true;
+  if (putFramesInPlace(&run->sequence, &why) && putInPlace(&run->png, true, &why) &&
+      (run->options.webp.empty() || putInPlace(&run->webp, true, &why)))
+    return true;
+  takeEverythingBack(run);
+  report(why);
+  return false;
 }
 
 RunEnd endOf(WriteEnd end, const std::string& why) {
@@ -118,7 +111,9 @@ RunEnd writeFrameToSequence(Run* run, HWND window, long frame) {
 
 // The last picture and the animation: files first, each beside its name;
 // then devices, FIFOs and standard output, which cannot wait; then, only
-// when everything is written, every file goes in place.
+// when everything is written, every file goes in place. Standard output's
+// line comes last: when it cannot be written, the old files come back and
+// the status says so.
 RunEnd writeOutputs(Run* run, HWND window) {
   if (!readPresentedFrame(window, run->pixels.data())) {
     report("could not read the picture back");
@@ -143,8 +138,15 @@ RunEnd writeOutputs(Run* run, HWND window) {
       if (end != RunEnd::Done) return end;
     }
   }
-  if (!printSummary(*run)) return RunEnd::WriteFailed;
-  return putEverythingInPlace(run) ? RunEnd::Done : RunEnd::WriteFailed;
+  if (!putEverythingInPlace(run)) return RunEnd::WriteFailed;
+  if (!printSummary(*run)) {
+    takeEverythingBack(run);
+    return RunEnd::WriteFailed;
+  }
+  dropKept(&run->png);
+  dropKept(&run->webp);
+  dropOldFrames(&run->sequence);
+  return RunEnd::Done;
 }
 
 // Before tick k the clock stands at start + k ticks, for the whole tick.
