@@ -336,6 +336,11 @@ const OutputCase kOutputCases[] = {
      "  umount full; rmdir full\n"
      "done | uniq\n",
      "old\nnew\n"},
+    {"--webp - is the same animation, its frames waiting unseen in TMPDIR", false,
+     "mkdir t; $W --frames 5 --png p.png --webp a.webp >/dev/null\n"
+     "TMPDIR=t $W --frames 5 --png p.png --webp - >b.webp 2>/dev/null; echo \"exit $?\"; cmp a.webp b.webp && echo same\n"
+     "ls -A t; TMPDIR=none timeout 20 $W --frames 1000000 --png p.png --webp - >/dev/null; echo \"exit $?\"\n",
+     "exit 0\nsame\nwisps: cannot write -: No such file or directory (its frames wait in none)\nexit 2\n"},
     {"a summary line that cannot be written replaces nothing, and the status says so", false,
      "echo old > y.png; mkfifo p; exec 4<>p 5>p 4<&-\n"
      "$W --frames 3 --png y.png >/dev/full; echo \"exit $?\"\n"

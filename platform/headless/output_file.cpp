@@ -330,7 +330,8 @@ bool openStream(OutputFile* output, std::string* why) {
     }
   }
   if (fd < 0) {
-    *why = writeFailure(output->kind == OutputKind::ReplaceFile ? output->shownPath : dir, errno);
+    *why = writeFailure(output->shownPath, errno);
+    if (output->kind != OutputKind::ReplaceFile) *why += " (its frames wait in " + printable(dir) + ")";
     return false;
   }
   output->streamFd = fd;
