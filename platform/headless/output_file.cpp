@@ -103,6 +103,11 @@ bool freeName(const std::string& finalPath, std::string* name) {
   return true;
 }
 
+// What link(2) says on a file system without hard links (FAT, some FUSE).
+bool linksUnsupported(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
 bool unnamedFilesUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
@@ -274,12 +279,20 @@ bool putInPlace(OutputFile* output, bool keepOld, std::string* why) {
   struct stat old;
   if (keepOld && lstat(output->finalPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     std::string name;
-    if (!freeName(output->finalPath, &name) || link(output->finalPath.c_str(), name.c_str()) != 0) {
+    if (!freeName(output->finalPath, &name)) {
       *why = writeFailure(output->shownPath, errno);
       discardOutput(output);
       return false;
     }
-    output->keptPath = name;
+    if (link(output->finalPath.c_str(), name.c_str()) == 0) {
+      output->keptPath = name;
+    } else if (linksUnsupported(errno)) {
+      output->canTakeBack = false;  // a folder without hard links: replaced for good
+    } else {
+      *why = writeFailure(output->shownPath, errno);
+      discardOutput(output);
+      return false;
+    }
   }
   if (std::rename(output->tempPath.c_str(), output->finalPath.c_str()) == 0) {
     output->tempPath.clear();
@@ -293,7 +306,11 @@ bool putInPlace(OutputFile* output, bool keepOld, std::string* why) {
 }
 
 void takeBack(OutputFile* output) {
-  if (!output->placed) return;
+  if (!output->placed || !output->canTakeBack) {
+    output->placed = false;
+    output->canTakeBack = true;
+    return;
+  }
   if (output->keptPath.empty()) {
     unlink(output->finalPath.c_str());
   } else if (std::rename(output->keptPath.c_str(), output->finalPath.c_str()) == 0) {
@@ -306,6 +323,7 @@ void dropKept(OutputFile* output) {
   if (!output->keptPath.empty()) unlink(output->keptPath.c_str());
   output->keptPath.clear();
   output->placed = false;
+  output->canTakeBack = true;
 }
 
 void discardOutput(OutputFile* output) {

@@ -21,7 +21,8 @@ struct OutputFile {
   std::string tempPath;   // ReplaceFile: the written file, until it is put in place
   int streamFd = -1;      // a streamed output: the file it is written into meanwhile
   std::string keptPath;   // the old file, kept under a second name until the run is done
-  bool placed = false;    // put in place, and can still be taken back
+  bool placed = false;    // put in place
+  bool canTakeBack = true;  // false: it replaced an old file that could not be kept
 };
 
 /// Checks the path; for a file to replace, that a file can be made beside
