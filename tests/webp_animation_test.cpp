@@ -1,7 +1,9 @@
 // The animated WebP of a headless run as a viewer gets it: every frame the
 // saver drew (the --sequence frames of the same run), in the bytes libwebp's
-// own animation encoder makes of those frames, and a run that holds no
-// more memory for many frames than for a few.
+// own animation encoder makes of those frames, a run that holds no more
+// memory for many frames than for a few, and a file that stops before it
+// outgrows what its format can say.
+#include "platform/headless/webp_writer.h"
 #include <png.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
@@ -10,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -204,4 +208,27 @@ TEST(WispsAnimation, ALongerAnimationHoldsNoMoreMemory) {
   EXPECT_LT(longHeld - shortHeld, grownFile / 4)
       << "held " << shortHeld / 1e6 << " MB for " << shortFile / 1e6 << " MB of animation, "
       << longHeld / 1e6 << " MB for " << longFile / 1e6 << " MB";
+}
+
+// The RIFF header gives the file's size in 32 bits: a frame that would take
+// it past 4 GiB is refused, with nothing of it written.
+TEST(WebpStream, StopsBeforeTheFileOutgrowsItsFormat) {
+  std::string path = scratchDir() + "/big.webp";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  WebpAnimation animation;
+  int error = 0;
+  ASSERT_TRUE(beginWebp(&animation, fd, 8, 8, &error));
+  std::vector<uint8_t> rgba(8 * 8 * 4, 40);
+  ASSERT_EQ(addWebpFrame(&animation, rgba.data(), 20, &error), WebpEnd::Done);
+  rgba[0] = 200;  // a change: a frame of its own
+  animation.size = 0xffffffffull - 40;  // as if 4 GiB of frames were written
+  struct stat before, after;
+  ASSERT_EQ(fstat(fd, &before), 0);
+  EXPECT_EQ(addWebpFrame(&animation, rgba.data(), 20, &error), WebpEnd::TooLarge);
+  ASSERT_EQ(fstat(fd, &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(animation.frames, 1);
+  endWebp(&animation);
+  close(fd);
 }
