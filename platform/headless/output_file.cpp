@@ -117,21 +117,25 @@ std::string scratchFolder() {
   return dir && dir[0] ? dir : "/tmp";
 }
 
-// Gives the unnamed file `fd` a free temporary name beside `finalPath`.
-bool nameUnnamed(int fd, const std::string& finalPath, std::string* tempPath) {
+// Gives the unnamed file `fd` a free temporary name beside `finalPath`;
+// false with the errno otherwise.
+bool nameUnnamed(int fd, const std::string& finalPath, std::string* tempPath, int* error) {
   std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int tries = 0; tries < 8; ++tries) {
     std::string name;
-    if (!freeName(finalPath, &name)) return false;
+    if (!freeName(finalPath, &name)) break;
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
         linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
       *tempPath = name;
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) break;
   }
+  *error = errno;
   return false;
 }
+
+bool outOfRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // Writes what a stream holds, from its start, into `file`.
 bool copyStream(FILE* file, const void* what, int* writeError) {
@@ -306,17 +310,15 @@ bool putInPlace(OutputFile* output, bool keepOld, std::string* why) {
 }
 
 void takeBack(OutputFile* output) {
-  if (!output->placed || !output->canTakeBack) {
-    output->placed = false;
-    output->canTakeBack = true;
-    return;
+  if (output->placed && output->canTakeBack) {
+    if (output->keptPath.empty()) unlink(output->finalPath.c_str());
+    // Should the old file not go back, it stays under its second name
+    // rather than be lost.
+    else std::rename(output->keptPath.c_str(), output->finalPath.c_str());
   }
-  if (output->keptPath.empty()) {
-    unlink(output->finalPath.c_str());
-  } else if (std::rename(output->keptPath.c_str(), output->finalPath.c_str()) == 0) {
-    output->keptPath.clear();
-  }
-  dropKept(output);
+  output->keptPath.clear();
+  output->placed = false;
+  output->canTakeBack = true;
 }
 
 void dropKept(OutputFile* output) {
@@ -364,8 +366,16 @@ WriteEnd writeStreamed(OutputFile* output, std::string* why) {
     end = writeOutput(output, OutputContent{copyStream, &fd}, why);
   } else {
     giveFinalPermissions(fd, output->finalPath);
-    if (output->tempPath.empty() && !nameUnnamed(fd, output->finalPath, &output->tempPath))
-      end = writeReplacement(output, OutputContent{copyStream, &fd}, why);  // a named copy does as well
+    int error = 0;
+    if (!output->tempPath.empty() || nameUnnamed(fd, output->finalPath, &output->tempPath, &error)) {
+      // named: it waits for putInPlace
+    } else if (outOfRoom(error)) {
+      *why = writeFailure(output->shownPath, error);
+      end = WriteEnd::Failed;
+    } else {
+      // No way to name it here (no /proc, say): a named copy does as well.
+      end = writeReplacement(output, OutputContent{copyStream, &fd}, why);
+    }
   }
   if (close(fd) != 0 && end == WriteEnd::Written) {
     *why = writeFailure(output->shownPath, errno);
