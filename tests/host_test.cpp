@@ -313,6 +313,42 @@ const OutputCase kOutputCases[] = {
      "mkdir full; mount -t tmpfs -o size=64k full full; dd if=/dev/zero of=full/fill bs=4k 2>/dev/null\n"
      "echo old > a.png; $W --frames 5 --png a.png --sequence full/sq; echo \"exit $?\"; cat a.png; ls -A full\n",
      "wisps: cannot write full/sq/frame_00001.png: No space left on device\nexit 2\nold\nfill\n"},
+    {"a directory where a frame goes keeps every old frame, the old --png and --webp", false,
+     "mkdir S; for i in 1 2 4 5; do echo old$i > S/frame_0000$i.png; done; mkdir S/frame_00003.png\n"
+     "chmod 0640 S/frame_00002.png; echo old > f.png; echo old > a.webp\n"
+     "$W --frames 30 --sequence S --png f.png --webp a.webp; echo \"exit $?\"\n"
+     "cat f.png a.webp S/frame_0000[1245].png; stat -c %a S/frame_00002.png; ls -A; ls -A S\n",
+     "wisps: cannot write S/frame_00003.png: Is a directory\nexit 2\nold\nold\nold1\nold2\nold4\nold5\n640\n"
+     "S\na.webp\nf.png\nframe_00001.png\nframe_00002.png\nframe_00003.png\nframe_00004.png\nframe_00005.png\n"},
+    // Every step of putting the outputs in place that needs room, full in
+    // turn: a disk with room for one more file each time, until the run fits.
+    {"a disk full at any step of putting outputs in place keeps every old file", true,
+     "for n in $(seq 36 46); do\n"
+     "  mkdir full; mount -t tmpfs -o size=4m,nr_inodes=$n full full; mkdir full/S\n"
+     "  for i in 1 2 3 4 5; do echo old$i > full/S/frame_0000$i.png; done\n"
+     "  echo old > full/f.png; echo old > full/a.webp; before=$(cd full && ls -AR; cat f.png a.webp S/*)\n"
+     "  $W --frames 30 --sequence full/S --png full/f.png --webp full/a.webp >/dev/null 2>err; status=$?\n"
+     "  after=$(cd full && ls -AR; cat f.png a.webp S/*)\n"
+     "  if [ $status = 2 ] && grep -q 'No space left on device' err && [ \"$after\" = \"$before\" ]; then echo old\n"
+     "  elif [ $status = 0 ] && [ $(ls full/S | wc -l) = 30 ] && [ $(ls -A full | wc -l) = 3 ] &&\n"
+     "       cmp -s full/f.png full/S/frame_00030.png; then echo new\n"
+     "  else echo \"$n: exit $status, $(cat err)\"; (cd full && ls -AR); fi\n"
+     "  umount full; rmdir full\n"
+     "done | uniq\n",
+     "old\nnew\n"},
+    {"--webp - is the same animation, its frames waiting unseen in TMPDIR", false,
+     "mkdir t; $W --frames 5 --png p.png --webp a.webp >/dev/null\n"
+     "TMPDIR=t $W --frames 5 --png p.png --webp - >b.webp 2>/dev/null; echo \"exit $?\"; cmp a.webp b.webp && echo same\n"
+     "ls -A t; TMPDIR=none timeout 20 $W --frames 1000000 --png p.png --webp - >/dev/null; echo \"exit $?\"\n",
+     "exit 0\nsame\nwisps: cannot write -: No such file or directory (its frames wait in none)\nexit 2\n"},
+    {"a summary line that cannot be written replaces nothing, and the status says so", false,
+     "echo old > y.png; mkfifo p; exec 4<>p 5>p 4<&-\n"
+     "$W --frames 3 --png y.png >/dev/full; echo \"exit $?\"\n"
+     "$W --frames 3 --png y.png --digest >&5; echo \"exit $?\"\n"
+     "$W --frames 3 --png y.png --webp y.webp --sequence sq >&5; echo \"exit $?\"; cat y.png; ls\n",
+     "wisps: cannot write to standard output: No space left on device\nexit 2\n"
+     "wisps: cannot write to standard output: Broken pipe\nexit 2\n"
+     "wisps: cannot write to standard output: Broken pipe\nexit 2\nold\np\ny.png\n"},
 };
 
 TEST(WispsHeadlessOutput, OutputFilesAreAllOrNothingAndKeepTheirKind) {

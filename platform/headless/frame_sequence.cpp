@@ -91,22 +91,74 @@ WriteEnd writeSequenceFrame(FrameSequence* sequence, long frame, const OutputCon
 }
 
 bool putFramesInPlace(FrameSequence* sequence, std::string* why) {
-  for (long frame = 1; frame <= sequence->frames; ++frame) {
+  if (sequence->stagingFd < 0) return true;
+  std::string pattern = sequence->dir + "/frames.old-XXXXXX";
+  std::vector<char> aside(pattern.begin(), pattern.end());
+  aside.push_back('\0');
+  if (!mkdtemp(aside.data())) {
+    *why = failure(sequence->dir, errno);
+    return false;
+  }
+  sequence->asidePath = aside.data();
+  sequence->asideFd = open(aside.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int error = sequence->asideFd < 0 ? errno : 0;
+  char name[32];
+  for (long frame = 1; error == 0 && frame <= sequence->frames; ++frame) {
+    frameName(frame, name);
+    struct stat old;
+    if (fstatat(sequence->dirFd, name, &old, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(old.st_mode)) {
+        error = EISDIR;  // someone's folder: not ours to move, nor to remove
+        break;
+      }
+      keepModeOfReplaced(*sequence, name);
+      sequence->reached = frame;
+      if (renameat(sequence->dirFd, name, sequence->asideFd, name) != 0) error = errno;
+    } else if (errno != ENOENT) {
+      error = errno;
+    }
+    if (error == 0 && renameat(sequence->stagingFd, name, sequence->dirFd, name) != 0) error = errno;
+    if (error == 0) sequence->placed = sequence->reached = frame;
+  }
+  if (error == 0) return true;
+  *why = writeFailure(sequence->dir + "/" + name, error);
+  takeBackFrames(sequence);
+  return false;
+}
+
+void takeBackFrames(FrameSequence* sequence) {
+  for (long frame = 1; frame <= sequence->reached; ++frame) {
     char name[32];
     frameName(frame, name);
-    keepModeOfReplaced(*sequence, name);
-    if (renameat(sequence->stagingFd, name, sequence->dirFd, name) != 0) {
-      *why = failure(sequence->dir, errno);
-      return false;
-    }
+    if (frame <= sequence->placed) renameat(sequence->dirFd, name, sequence->stagingFd, name);
+    if (sequence->asideFd >= 0) renameat(sequence->asideFd, name, sequence->dirFd, name);
   }
-  sequence->frames = 0;
-  sequence->madeDir = false;  // it holds the run's frames now
-  discardFrames(sequence);
-  return true;
+  sequence->placed = sequence->reached = 0;
+  if (sequence->asideFd >= 0) close(sequence->asideFd);
+  if (!sequence->asidePath.empty()) rmdir(sequence->asidePath.c_str());
+  sequence->asideFd = -1;
+  sequence->asidePath.clear();
+}
+
+void dropOldFrames(FrameSequence* sequence) {
+  if (sequence->asideFd >= 0) {
+    for (long frame = 1; frame <= sequence->reached; ++frame) {
+      char name[32];
+      frameName(frame, name);
+      unlinkat(sequence->asideFd, name, 0);
+    }
+    close(sequence->asideFd);
+  }
+  if (!sequence->asidePath.empty()) rmdir(sequence->asidePath.c_str());
+  sequence->asideFd = -1;
+  sequence->asidePath.clear();
+  sequence->placed = sequence->reached = 0;
+  sequence->frames = 0;       // they are DIR's now
+  sequence->madeDir = false;  // it holds the run's frames
 }
 
 void discardFrames(FrameSequence* sequence) {
+  takeBackFrames(sequence);
   if (sequence->stagingFd >= 0) {
     for (long frame = 1; frame <= sequence->frames; ++frame) {
       char name[32];

@@ -1,8 +1,9 @@
 // --sequence DIR: every frame as DIR/frame_00001.png, ... Frames are kept in
 // a folder of their own inside DIR (frames.partial-XXXXXX) until the run has
-// written everything, then renamed into DIR; a run that fails or is stopped
-// removes them, and DIR too when the run made it, so old frames stay as
-// they were and nothing of the run is left.
+// written everything, then renamed into DIR, the frames they replace moved
+// aside first (frames.old-XXXXXX) so that a failure part way puts them all
+// back. A run that fails or is stopped removes its frames, and DIR too when
+// the run made it, so old frames stay as they were and nothing is left.
 #pragma once
 
 #include "platform/headless/output_file.h"
@@ -16,6 +17,10 @@ struct FrameSequence {
   int stagingFd = -1;
   bool madeDir = false;     // DIR did not exist before this run
   long frames = 0;          // frames written into the staging folder
+  std::string asidePath;    // the folder old frames wait in while new ones go in
+  int asideFd = -1;
+  long reached = 0;         // frames whose old one may be aside
+  long placed = 0;          // frames put into DIR
 };
 
 /// Whether `dir` can take frames: an existing writable directory, or a
@@ -26,8 +31,14 @@ bool checkSequenceDir(const std::string& dir, std::string* why);
 WriteEnd writeSequenceFrame(FrameSequence* sequence, long frame, const OutputContent& content,
                             std::string* why);
 /// Renames every written frame into DIR, each keeping the mode of the frame
-/// it replaces. False with a reason.
+/// it replaces, which is kept aside. False with a reason, and then every old
+/// frame is back in place (a directory where a frame goes is a failure).
 bool putFramesInPlace(FrameSequence* sequence, std::string* why);
+/// Undoes putFramesInPlace: the new frames go back to wait, the old ones
+/// back into DIR.
+void takeBackFrames(FrameSequence* sequence);
+/// Removes the old frames kept aside: the run is done.
+void dropOldFrames(FrameSequence* sequence);
 /// Removes what was not put in place: the staging folder and its frames,
 /// and DIR if this run made it and nothing went into it.
 void discardFrames(FrameSequence* sequence);

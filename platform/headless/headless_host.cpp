@@ -30,20 +30,65 @@ struct Run {
   OutputFile png;
   OutputFile webp;
   FrameSequence sequence;
-  WebpAnimation animation{nullptr, 0, 0, 0, {}};
+  WebpAnimation animation;
   long ticks = 0;
 };
 
 bool addAnimationFrame(Run* run, HWND window) {
-  if (readPresentedFrame(window, run->pixels.data()) &&
-      addWebpFrame(&run->animation, run->pixels.data(), static_cast<int>(run->options.tickMs)))
-    return true;
+  if (!readPresentedFrame(window, run->pixels.data())) {
+    report("could not read the picture back");
+    return false;
+  }
+  int error = 0;
+  switch (addWebpFrame(&run->animation, run->pixels.data(), static_cast<int>(run->options.tickMs), &error)) {
+    case WebpEnd::Done:
+      return true;
+    case WebpEnd::WriteFailed:
+      report(writeFailure(run->options.webp, error));
+      return false;
+    case WebpEnd::TooLarge:
+      report("cannot write " + printable(run->options.webp) + ": frame " + std::to_string(run->ticks) +
+             " would make it larger than the 4 GiB an animated WebP can hold");
+      return false;
+    case WebpEnd::EncodeFailed:
+      break;
+  }
   report("cannot encode frame " + std::to_string(run->ticks) + " into " + printable(run->options.webp));
   return false;
 }
 
-bool writeAnimation(FILE* file, const void* what, int* writeError) {
-  return finishWebp(static_cast<WebpAnimation*>(const_cast<void*>(what)), file, writeError);
+// What goes to standard output: the digest, or the summary line.
+bool printSummary(const Run& run) {
+  const HeadlessOptions& options = run.options;
+  // The summary goes to stderr when stdout carries a picture.
+  bool pictureOnStdout = run.png.kind == OutputKind::StandardOutput ||
+                         (!options.webp.empty() && run.webp.kind == OutputKind::StandardOutput);
+  std::FILE* summary = pictureOnStdout || options.digest ? stderr : stdout;
+  if (options.digest)
+    std::printf("digest %016llx\n", static_cast<unsigned long long>(drawDigest()));
+  // A summary on stderr follows only what stdout took.
+  if (summary == stderr && !finishStandardOutput()) return false;
+  std::fprintf(summary, "wrote %s (%dx%d): %ld frames, %.2f s of saver time\n",
+               printable(options.png).c_str(), options.width, options.height, run.ticks,
+               run.ticks * options.tickMs / 1000.0);
+  return summary == stderr || finishStandardOutput();
+}
+
+void takeEverythingBack(Run* run) {
+  takeBack(&run->webp);
+  takeBack(&run->png);
+  takeBackFrames(&run->sequence);
+}
+
+// Every file goes in place, the old ones kept aside, or none does.
+bool putEverythingInPlace(Run* run) {
+  std::string why;
+  if (putFramesInPlace(&run->sequence, &why) && putInPlace(&run->png, true, &why) &&
+      (run->options.webp.empty() || putInPlace(&run->webp, true, &why)))
+    return true;
+  takeEverythingBack(run);
+  report(why);
+  return false;
 }
 
 RunEnd endOf(WriteEnd end, const std::string& why) {
@@ -66,33 +111,42 @@ RunEnd writeFrameToSequence(Run* run, HWND window, long frame) {
 
 // The last picture and the animation: files first, each beside its name;
 // then devices, FIFOs and standard output, which cannot wait; then, only
-// when everything is written, every file goes in place.
+// when everything is written, every file goes in place. Standard output's
+// line comes last: when it cannot be written, the old files come back and
+// the status says so.
 RunEnd writeOutputs(Run* run, HWND window) {
   if (!readPresentedFrame(window, run->pixels.data())) {
     report("could not read the picture back");
     return RunEnd::WriteFailed;
   }
   PngPicture picture{run->options.width, run->options.height, run->pixels.data()};
-  struct Output {
-    OutputFile* file;
-    OutputContent content;
-  } outputs[2] = {{&run->png, {writePngPicture, &picture}}, {&run->webp, {writeAnimation, &run->animation}}};
-  int count = run->animation.encoder ? 2 : 1;
+  bool animated = !run->options.webp.empty();
+  int error = 0;
+  if (animated && !finishWebp(&run->animation, &error)) {
+    report(writeFailure(run->options.webp, error));
+    return RunEnd::WriteFailed;
+  }
   for (bool files : {true, false}) {
     if (stopRequested()) return RunEnd::Stopped;
-    for (int i = 0; i < count; ++i) {
-      if ((outputs[i].file->kind == OutputKind::ReplaceFile) != files) continue;
-      std::string why;
-      RunEnd end = endOf(writeOutput(outputs[i].file, outputs[i].content, &why), why);
+    std::string why;
+    if ((run->png.kind == OutputKind::ReplaceFile) == files) {
+      RunEnd end = endOf(writeOutput(&run->png, OutputContent{writePngPicture, &picture}, &why), why);
+      if (end != RunEnd::Done) return end;
+    }
+    if (animated && (run->webp.kind == OutputKind::ReplaceFile) == files) {
+      RunEnd end = endOf(writeStreamed(&run->webp, &why), why);
       if (end != RunEnd::Done) return end;
     }
   }
-  std::string why;
-  if (putFramesInPlace(&run->sequence, &why) && putInPlace(&run->png, &why) &&
-      putInPlace(&run->webp, &why))
-    return RunEnd::Done;
-  report(why);
-  return RunEnd::WriteFailed;
+  if (!putEverythingInPlace(run)) return RunEnd::WriteFailed;
+  if (!printSummary(*run)) {
+    takeEverythingBack(run);
+    return RunEnd::WriteFailed;
+  }
+  dropKept(&run->png);
+  dropKept(&run->webp);
+  dropOldFrames(&run->sequence);
+  return RunEnd::Done;
 }
 
 // Before tick k the clock stands at start + k ticks, for the whole tick.
@@ -106,7 +160,7 @@ RunEnd runTicks(Run* run, HWND window, uint64_t startMs) {
       RunEnd written = writeFrameToSequence(run, window, k);
       if (written != RunEnd::Done) return written;
     }
-    if (run->animation.encoder && !addAnimationFrame(run, window)) return RunEnd::WriteFailed;
+    if (run->animation.fd >= 0 && !addAnimationFrame(run, window)) return RunEnd::WriteFailed;
   }
   return stopRequested() ? RunEnd::Stopped : RunEnd::Done;
 }
@@ -149,8 +203,11 @@ bool prepareOutputs(Run* run) {
   bool ready = prepareOutput(options.png, &run->png, &why) &&
                (options.webp.empty() || prepareOutput(options.webp, &run->webp, &why)) &&
                (options.sequenceDir.empty() || checkSequenceDir(options.sequenceDir, &why));
-  if (ready && !options.webp.empty() && !beginWebp(&run->animation, options.width, options.height)) {
-    why = "cannot start an animated WebP";
+  int error = 0;
+  if (ready && !options.webp.empty() &&
+      (!openStream(&run->webp, &why) ||
+       !beginWebp(&run->animation, run->webp.streamFd, options.width, options.height, &error))) {
+    if (error) why = writeFailure(options.webp, error);
     ready = false;
   }
   if (ready) return true;
@@ -174,7 +231,7 @@ int runHeadless(const HeadlessOptions& options) {
     return 2;
   }
   if (options.digest) enableDrawDigest();
-  Run run{options, {}, {}, {}, {}};
+  Run run{options, {}, {}, {}, {}, {}, 0};
   run.sequence.dir = options.sequenceDir;
   if (!prepareOutputs(&run)) return 2;
   run.pixels.assign(static_cast<size_t>(options.width) * options.height * 4, 0);
@@ -183,15 +240,5 @@ int runHeadless(const HeadlessOptions& options) {
   discardOutput(&run.webp);
   discardFrames(&run.sequence);
   endWebp(&run.animation);
-  if (status != 0) return status;
-  // The summary goes to stderr when stdout carries a picture.
-  bool pictureOnStdout = run.png.kind == OutputKind::StandardOutput ||
-                         (!options.webp.empty() && run.webp.kind == OutputKind::StandardOutput);
-  std::FILE* summary = pictureOnStdout || options.digest ? stderr : stdout;
-  if (options.digest)
-    std::printf("digest %016llx\n", static_cast<unsigned long long>(drawDigest()));
-  std::fprintf(summary, "wrote %s (%dx%d): %ld frames, %.2f s of saver time\n",
-               printable(options.png).c_str(), options.width, options.height, run.ticks,
-               run.ticks * options.tickMs / 1000.0);
-  return finishStandardOutput() ? 0 : 2;
+  return status;
 }
