@@ -117,9 +117,8 @@ EM_JS(void, announceDigest, (const char* line), {
   window.wispsDigest = text;
 });
 
-bool makeSaver(int width, int height) {
-  emscripten_set_canvas_element_size("#canvas", width, height);
-  page.saver = createSaverWindow(webglBackend(), width, height);
+// Says why, when there is no saver.
+bool announceMade(int width, int height) {
   if (!page.saver) {
     const char* why = webglBackend()->lastError();
     say(why ? why : "WebGL: the saver could not start on the canvas");
@@ -127,6 +126,12 @@ bool makeSaver(int width, int height) {
   }
   announceSaver(width, height);
   return true;
+}
+
+bool makeSaver(int width, int height) {
+  emscripten_set_canvas_element_size("#canvas", width, height);
+  page.saver = createSaverWindow(webglBackend(), width, height);
+  return announceMade(width, height);
 }
 
 // The saver takes its size at creation only: a new size is a new saver.
@@ -138,7 +143,7 @@ void followResize() {
   // The canvas takes the new size first, so the context is made at it.
   emscripten_set_canvas_element_size("#canvas", width, height);
   page.saver = remakeSaverAt(page.saver, webglBackend(), nullptr, page.wanted);
-  if (page.saver) announceSaver(width, height);
+  if (!announceMade(width, height)) emscripten_pause_main_loop();
 }
 
 // The last frame stays on the canvas to be looked at; nothing more is drawn.

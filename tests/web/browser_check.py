@@ -410,8 +410,9 @@ def native_seeds(count):
 
 
 NATIVE_SEEDS = native_seeds(6)
-# A second of smoke varies more from seed to seed than five do: 40 seeds
-# after 49 ticks spread brightness over 5-14, where six gave 6-11.
+# A second or two of smoke varies more from seed to seed than five seconds
+# do: 40 seeds after 49 ticks spread brightness over 5-14, where six gave
+# 6-11, and after 101 ticks lit over 8-20 %, where six gave 11-16 %.
 SHORT_RUN_SEEDS = native_seeds(24)
 
 
@@ -542,7 +543,8 @@ def check_from_file(browser, site, wisps, scratch, failures):
         time.sleep(2)
         elapsed, ticks = browser.evaluate(page, "[performance.now() - window.wispsSaverSince, "
                                                 "window.wispsTicks]")
-        compare_live(wisps, browser.read_canvas(page)[2], elapsed, ticks, scratch, failures, "from a file")
+        compare_live(wisps, browser.read_canvas(page)[2], elapsed, ticks, scratch, failures, "from a file",
+                     SHORT_RUN_SEEDS)
     browser.close_page(page)
 
     broken = os.path.join(scratch, "no-script")
