@@ -565,6 +565,27 @@ BAD_SETTINGS = [("size", "0x0"), ("size", "99999x99999"), ("frames", "-1"), ("cl
                 ("tick", "0"), ("pid", "18446744073709551616"), ("frames", "99999999999")]
 
 
+# Loses the context once in the tab, from a page timer as the browser would,
+# when the run has drawn 30 frames: however fast the machine runs, the
+# run is then part way.
+LOSE_AT_TICK_30 = """if (!sessionStorage.getItem('wispsLostOnce')) {
+  let frames;
+  Object.defineProperty(window, 'wispsFrames', { configurable: true,
+    get() { return frames; },
+    set(value) {
+      frames = value;
+      if (value !== 30) return;
+      sessionStorage.setItem('wispsLostOnce', '1');
+      setTimeout(() => {
+        window.wispsLostAt = [frames, window.wispsDigest || ''];
+        var gl = document.getElementById('canvas').getContext('webgl');
+        window.wispsLoser = gl.getExtension('WEBGL_lose_context');
+        window.wispsLoser.loseContext();
+      }, 0);
+    } });
+}"""
+
+
 def check_virtual_run_restored(browser, base, wisps, failures):
     """A virtual-clock run whose context is lost part way: it stops while
     lost; given back, the run starts again from its first tick and its
@@ -574,16 +595,18 @@ def check_virtual_run_restored(browser, base, wisps, failures):
                             [w for k, v in args.items() for w in ("--" + k, v)],
                             check=True, capture_output=True, text=True).stdout.strip()
     page = browser.open_page(960, 540)
+    browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LOSE_AT_TICK_30}, session=page)
     browser.send("Page.navigate", {"url": base + "index.html?" + "&".join(f"{k}={v}" for k, v in args.items())},
                  session=page)
-    browser.wait_for(page, "window.wispsFrames >= 30 ? 'yes' : ''", 60)
-    lost_at = browser.evaluate(page, LOSE_CONTEXT + ", [window.wispsFrames, window.wispsDigest || '']")
-    browser.settle(0.3)
+    lost_at = browser.wait_for(page, "window.wispsLostAt || ''", 60) or [0, "never lost"]
+    browser.settle(0.2)
     frames = browser.evaluate(page, "window.wispsFrames")
+    browser.settle(0.3)
+    still = browser.evaluate(page, "window.wispsFrames")
     browser.evaluate(page, "window.wispsLoser.restoreContext()")
     digest = browser.wait_for(page, "window.wispsDigest || ''", 120)
-    check(not lost_at[1] and lost_at[0] < 300 and frames == lost_at[0] and digest == native,
-          f"a virtual run lost after {lost_at[0]} ticks ({frames} when given back): {digest}, "
+    check(not lost_at[1] and frames == still < 300 and digest == native,
+          f"a virtual run lost after {lost_at[0]} ticks ({frames}, then {still} while lost): {digest}, "
           f"native {native}", failures)
     browser.close_page(page)
 
