@@ -414,9 +414,13 @@ NATIVE_SEEDS = native_seeds(6)
 # do: 40 seeds after 49 ticks spread brightness over 5-14, where six gave
 # 6-11, and after 101 ticks lit over 8-20 %, where six gave 11-16 %.
 SHORT_RUN_SEEDS = native_seeds(24)
+# The pages judged so are smaller than the live one, so that 24 native runs
+# cost little.
+SHORT_RUN_SIZE = (480, 270)
 
 
-def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures, what="live page", seeds=NATIVE_SEEDS):
+def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures, what="live page", seeds=NATIVE_SEEDS,
+                 shape=LIVE_SIZE):
     """The live page's lit share and brightness (the sum of the channel
     means) inside the span of the native runs of as many ticks in the same
     saver time (a busy machine gives the page fewer), widened for the seeds
@@ -427,7 +431,7 @@ def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures, what="live p
     brightness 3 against 13-26 % and 20-34."""
     frames = max(1, ticks)
     tick = max(1, round(elapsed_ms / frames))
-    size = "x".join(str(n) for n in LIVE_SIZE)
+    size = "x".join(str(n) for n in shape)
     native = []
     for clock, pid in seeds:
         means, lit = figures(native_picture(wisps, size, clock, pid, frames, scratch, tick))
@@ -478,7 +482,7 @@ def check_context_restored(browser, base, wisps, scratch, failures):
     back, as lit as native runs of as many ticks, with nothing in the
     console (a page that kept its old GL objects got hundreds of warnings
     and stayed black)."""
-    page = browser.open_page(*LIVE_SIZE)
+    page = browser.open_page(*SHORT_RUN_SIZE)
     browser.send("Page.navigate", {"url": base + "index.html"}, session=page)
     browser.wait_for(page, "window.wispsSaverSize || ''", 30)
     time.sleep(1)
@@ -497,7 +501,8 @@ def check_context_restored(browser, base, wisps, scratch, failures):
     live = browser.read_canvas(page)[2]
     check(since_restore >= 0, f"restored: the saver made again after the restore ({since_restore:.0f} ms)",
           failures)
-    compare_live(wisps, live, elapsed, ticks, scratch, failures, "restored context", SHORT_RUN_SEEDS)
+    compare_live(wisps, live, elapsed, ticks, scratch, failures, "restored context", SHORT_RUN_SEEDS,
+                 SHORT_RUN_SIZE)
     browser.settle(0.3)
     problems = browser.problems(page, since)
     check(not problems, f"restored: a quiet console ({len(problems)}): " + "; ".join(problems[:3]), failures)
@@ -531,7 +536,7 @@ def check_from_file(browser, site, wisps, scratch, failures):
     """The page opened from a file, as a downloaded site or a wallpaper tool
     opens it: smoke (its WebAssembly needs no fetch); and a copy missing its
     script says in a line how to serve it, never a silent black page."""
-    page = browser.open_page(*LIVE_SIZE)
+    page = browser.open_page(*SHORT_RUN_SIZE)
     browser.send("Page.navigate", {"url": "file://" + os.path.abspath(site) + "/index.html"}, session=page)
     started = browser.wait_for(page, "window.wispsSaverSize || document.getElementById('message')"
                                      ".textContent || ''", 30)
@@ -544,7 +549,7 @@ def check_from_file(browser, site, wisps, scratch, failures):
         elapsed, ticks = browser.evaluate(page, "[performance.now() - window.wispsSaverSince, "
                                                 "window.wispsTicks]")
         compare_live(wisps, browser.read_canvas(page)[2], elapsed, ticks, scratch, failures, "from a file",
-                     SHORT_RUN_SEEDS)
+                     SHORT_RUN_SEEDS, SHORT_RUN_SIZE)
     browser.close_page(page)
 
     broken = os.path.join(scratch, "no-script")
