@@ -42,14 +42,15 @@ set(WISPS_POSIX_SOURCES
   platform/posix/host_timing.cpp
   platform/posix/saver_rebuild.cpp
   platform/posix/visibility.cpp
+  platform/posix/message_text.cpp
+  platform/posix/run_settings.cpp
 )
 
 # What the native Linux hosts share beyond that: the real clocks, stop
-# signals, messages, the watched GL calls and the EGL and readback helpers.
+# signals, the watched GL calls and the EGL and readback helpers.
 set(WISPS_NATIVE_POSIX_SOURCES
   platform/posix/wall_clock.cpp
   platform/posix/stop_signals.cpp
-  platform/posix/message_text.cpp
   platform/posix/gl_calls.cpp
   platform/posix/gl_readback.cpp
   platform/posix/kept_picture.cpp
@@ -95,6 +96,7 @@ set(WISPS_WEB_SOURCES
   platform/web/web_gl.cpp
   platform/web/box_mipmaps.cpp
   platform/web/webgl_backend.cpp
+  platform/web/page_settings.cpp
 )
 
 set(WISPS_WIN32_SOURCES
@@ -108,6 +110,7 @@ set(WISPS_PARSER_SOURCES
   platform/linux/command_line.cpp
   platform/x11/window_ids.cpp
   platform/headless/headless_options.cpp
+  platform/posix/run_settings.cpp
   platform/posix/message_text.cpp
   platform/win32/saver_switches.cpp
 )

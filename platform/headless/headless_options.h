@@ -1,20 +1,11 @@
 // The options of `wisps --headless`.
 #pragma once
-#include "shell/frame_period.h"
+#include "platform/posix/run_settings.h"
 
-
-#include <cstdint>
 #include <string>
 
-struct HeadlessOptions {
-  int width = 1280;
-  int height = 720;
-  long frames = 250;
-  long tickMs = kFramePeriodMs;
-  bool clockGiven = false;
-  uint64_t clockMs = 0;  // the virtual wall clock at creation
-  bool pidGiven = false;
-  uint32_t pid = 0;
+// The run's settings, and where its pictures go.
+struct HeadlessOptions : RunSettings {
   std::string png = "wisps.png";
   std::string sequenceDir;  // empty: no sequence
   std::string webp;         // an animated WebP of every frame; empty: none

@@ -11,7 +11,14 @@ protocol on a pipe (no browser download, no driver package):
   (e) nothing of the project's logs an error or a warning;
   (f) a page in a background tab draws nothing and costs at most 2 % of
       the CPU time it costs in front (its renderer and the GPU process,
-      over 5 s), and draws within 100 ms of being shown again.
+      over 5 s), and draws within 100 ms of being shown again;
+  (g) a WebGL context lost and given back (WEBGL_lose_context): nothing
+      drawn while lost, the smoke back a second later, a quiet console;
+  (h) a context lost for good, then a resize: no white canvas, one line;
+  (i) a virtual run lost part way gives the native digest all the same;
+  (j) the page opened from a file: smoke, or a line naming scripts/serve-web;
+  (k) a bad setting in the address: the message `wisps --headless` gives,
+      in the title, on the page and in the console; nothing runs.
 
 With --picture, the live page's screenshot (DevTools, device pixel ratio 1)
 is written there as a PNG once every check has passed; scripts/web-picture
@@ -142,9 +149,9 @@ class Browser:
         self.send("Target.closeTarget", {"targetId": target})
         del self.targets[target]
 
-    def resize(self, session, width, height):
+    def resize(self, session, width, height, ratio=1):
         self.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
+                  {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False},
                   session=session)
 
     def evaluate(self, session, expression):
@@ -205,22 +212,42 @@ class Browser:
         rows = [rgba[y * stride:(y + 1) * stride] for y in range(height - 1, -1, -1)]
         return width, height, rgb_bytes((width, height, 4, rows))
 
-    def problems(self):
-        """Errors and warnings logged by the project's page and script."""
+    def problems(self, session=None, since=0):
+        """Errors and warnings logged by the project's page and script; with
+        a session, everything that page logged (WebGL's own warnings carry no
+        address) from event `since` on."""
         found = []
-        for event in self.events:
+        for event in self.events[since:]:
+            if session and event.get("sessionId") != session:
+                continue
             method, params = event.get("method"), event.get("params", {})
             if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "warning", "assert"):
-                text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
-                found.append(f"console.{params['type']}: {text}")
+                found.append(f"console.{params['type']}: {console_text(params)}")
             elif method == "Runtime.exceptionThrown":
                 found.append("exception: " + json.dumps(params.get("exceptionDetails", {}))[:300])
             elif method == "Log.entryAdded":
                 entry = params.get("entry", {})
-                if entry.get("level") in ("error", "warning") and ("wisps" in entry.get("url", "") or
-                                                                  "127.0.0.1" in entry.get("url", "")):
+                ours = session or "wisps" in entry.get("url", "") or "127.0.0.1" in entry.get("url", "")
+                if entry.get("level") in ("error", "warning") and ours:
                     found.append(f"log {entry['level']}: {entry.get('text')}")
         return found
+
+    def console(self, session, since=0):
+        """What the page wrote on its console from event `since` on, each
+        call one line."""
+        return [console_text(e["params"]) for e in self.events[since:]
+                if e.get("sessionId") == session and e.get("method") == "Runtime.consoleAPICalled"]
+
+    def settle(self, seconds):
+        """Waits, taking in the events that come meanwhile."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            self.send("Browser.getVersion")
+            time.sleep(0.05)
+
+
+def console_text(params):
+    return " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
 
 
 READ_CANVAS = """(() => {
@@ -291,7 +318,7 @@ def rgb_bytes(picture):
 def figures(rgb):
     """What a person sees of a picture: the mean level of each channel and
     the share of pixels whose channel sum is above 30 (clearly lit)."""
-    pixels = len(rgb) // 3
+    pixels = max(1, len(rgb) // 3)  # a lost context reads back nothing
     reds, greens, blues = rgb[0::3], rgb[1::3], rgb[2::3]
     means = tuple(sum(channel) / pixels for channel in (reds, greens, blues))
     lit = sum(1 for r, g, b in zip(reds, greens, blues) if r + g + b > 30)
@@ -378,10 +405,22 @@ def compare_pixels(browser, base, wisps, size, frames, scratch, failures):
 LIVE_SIZE = (960, 540)
 # Native runs of the live page's size, each from its own clock and process
 # id: what the live page's seed may give.
-NATIVE_SEEDS = [(f"{1766000000 + 7919 * k}.{37 * k:03d}", 100 + 31 * k) for k in range(6)]
+def native_seeds(count):
+    return [(f"{1766000000 + 7919 * k}.{37 * k % 1000:03d}", 100 + 31 * k) for k in range(count)]
 
 
-def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures):
+NATIVE_SEEDS = native_seeds(6)
+# A second or two of smoke varies more from seed to seed than five seconds
+# do: 40 seeds after 49 ticks spread brightness over 5-14, where six gave
+# 6-11, and after 101 ticks lit over 8-20 %, where six gave 11-16 %.
+SHORT_RUN_SEEDS = native_seeds(24)
+# The pages judged so are smaller than the live one, so that 24 native runs
+# cost little.
+SHORT_RUN_SIZE = (480, 270)
+
+
+def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures, what="live page", seeds=NATIVE_SEEDS,
+                 shape=LIVE_SIZE):
     """The live page's lit share and brightness (the sum of the channel
     means) inside the span of the native runs of as many ticks in the same
     saver time (a busy machine gives the page fewer), widened for the seeds
@@ -392,9 +431,9 @@ def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures):
     brightness 3 against 13-26 % and 20-34."""
     frames = max(1, ticks)
     tick = max(1, round(elapsed_ms / frames))
-    size = "x".join(str(n) for n in LIVE_SIZE)
+    size = "x".join(str(n) for n in shape)
     native = []
-    for clock, pid in NATIVE_SEEDS:
+    for clock, pid in seeds:
         means, lit = figures(native_picture(wisps, size, clock, pid, frames, scratch, tick))
         native.append((lit, sum(means)))
     means, lit = figures(live)
@@ -404,10 +443,207 @@ def compare_live(wisps, live, elapsed_ms, ticks, scratch, failures):
               0.6 * min(brights) <= bright <= 1.2 * max(brights))
     blue = means[2] >= means[0] and means[2] >= means[1]
     check(inside and blue,
-          f"live page after {elapsed_ms / 1000:.1f} s, {ticks} ticks: {describe(means, lit)}, "
+          f"{what} after {elapsed_ms / 1000:.1f} s, {ticks} ticks: {describe(means, lit)}, "
           f"brightness {bright:.1f}; native, {frames} ticks of {tick} ms: lit "
           f"{100 * min(lits):.1f}-{100 * max(lits):.1f}%, brightness {min(brights):.1f}-{max(brights):.1f}",
           failures)
+
+
+LOSE_CONTEXT = """(() => {
+  var gl = document.getElementById('canvas').getContext('webgl');
+  window.wispsLoser = gl.getExtension('WEBGL_lose_context');
+  window.wispsLoser.loseContext();
+  return true;
+})()"""
+# What the page shows while its context is lost and not given back: the
+# canvas not white (a channel above 240 on a tenth of the page would be),
+# the one line said.
+PAGE_STATE = """(() => {
+  var message = document.getElementById('message');
+  return {title: document.title, message: message && !message.hidden ? message.textContent : '',
+          frames: window.wispsFrames || 0, digest: window.wispsDigest || '',
+          saver: window.wispsSaverSize || '', since: window.wispsSaverSince || 0,
+          fixed: document.getElementById('canvas').className === 'fixed',
+          canvasWidth: document.getElementById('canvas').getBoundingClientRect().width,
+          windowWidth: window.innerWidth};
+})()"""
+
+
+def white_share(picture):
+    width, height, channels, rows = picture
+    white = sum(1 for row in rows for x in range(0, width * channels, channels)
+                if min(row[x], row[x + 1], row[x + 2]) > 240)
+    return white / (width * height)
+
+
+def check_context_restored(browser, base, wisps, scratch, failures):
+    """A context lost and given back: the page prevents the loss's default,
+    draws nothing meanwhile, and within a second of the restore the smoke is
+    back, as lit as native runs of as many ticks, with nothing in the
+    console (a page that kept its old GL objects got hundreds of warnings
+    and stayed black)."""
+    page = browser.open_page(*SHORT_RUN_SIZE)
+    browser.send("Page.navigate", {"url": base + "index.html"}, session=page)
+    browser.wait_for(page, "window.wispsSaverSize || ''", 30)
+    time.sleep(1)
+    since = len(browser.events)
+    browser.evaluate(page, LOSE_CONTEXT)
+    browser.settle(0.3)
+    before = browser.evaluate(page, PAGE_STATE)["frames"]
+    browser.settle(0.5)
+    during = browser.evaluate(page, PAGE_STATE)["frames"] - before
+    check(during == 0, f"a lost context: no frame drawn in half a second ({during})", failures)
+    restored_at = browser.evaluate(page, "window.wispsLoser.restoreContext(), performance.now()")
+    browser.settle(1.0)
+    elapsed, ticks, since_restore = browser.evaluate(
+        page, "[performance.now() - window.wispsSaverSince, window.wispsTicks, "
+              f"window.wispsSaverSince - {restored_at}]")
+    live = browser.read_canvas(page)[2]
+    check(since_restore >= 0, f"restored: the saver made again after the restore ({since_restore:.0f} ms)",
+          failures)
+    compare_live(wisps, live, elapsed, ticks, scratch, failures, "restored context", SHORT_RUN_SEEDS,
+                 SHORT_RUN_SIZE)
+    browser.settle(0.3)
+    problems = browser.problems(page, since)
+    check(not problems, f"restored: a quiet console ({len(problems)}): " + "; ".join(problems[:3]), failures)
+    browser.close_page(page)
+
+
+def check_lost_resized(browser, base, failures):
+    """A context lost for good, then the window resized: no white canvas
+    (a lost canvas given a new size is painted white with the browser's
+    sad face), nothing drawn, and one line saying so."""
+    page = browser.open_page(640, 360)
+    browser.send("Page.navigate", {"url": base + "index.html"}, session=page)
+    browser.wait_for(page, "window.wispsSaverSize || ''", 30)
+    time.sleep(0.5)
+    browser.evaluate(page, LOSE_CONTEXT)
+    browser.settle(0.3)
+    frames = browser.evaluate(page, PAGE_STATE)["frames"]
+    browser.resize(page, 800, 450)
+    browser.settle(1.5)
+    state = browser.evaluate(page, PAGE_STATE)
+    white = white_share(browser.screenshot(page))
+    check(white < 0.1, f"lost, then resized: {100 * white:.0f} % of the page white", failures)
+    check(state["frames"] == frames, f"lost: nothing drawn ({state['frames'] - frames} frames)", failures)
+    said = state["message"]
+    check("WebGL" in said and state["title"] == said,
+          f"lost for good: the page says so in one line and its title ('{said}')", failures)
+    browser.close_page(page)
+
+
+def check_from_file(browser, site, wisps, scratch, failures):
+    """The page opened from a file, as a downloaded site or a wallpaper tool
+    opens it: smoke (its WebAssembly needs no fetch); and a copy missing its
+    script says in a line how to serve it, never a silent black page."""
+    page = browser.open_page(*SHORT_RUN_SIZE)
+    browser.send("Page.navigate", {"url": "file://" + os.path.abspath(site) + "/index.html"}, session=page)
+    started = browser.wait_for(page, "window.wispsSaverSize || document.getElementById('message')"
+                                     ".textContent || ''", 30)
+    state = browser.evaluate(page, PAGE_STATE)
+    if state["message"] or not started:
+        check("scripts/serve-web" in state["message"],
+              f"from a file: no smoke, and the page says '{state['message']}'", failures)
+    else:
+        time.sleep(2)
+        elapsed, ticks = browser.evaluate(page, "[performance.now() - window.wispsSaverSince, "
+                                                "window.wispsTicks]")
+        compare_live(wisps, browser.read_canvas(page)[2], elapsed, ticks, scratch, failures, "from a file",
+                     SHORT_RUN_SEEDS, SHORT_RUN_SIZE)
+    browser.close_page(page)
+
+    broken = os.path.join(scratch, "no-script")
+    shutil.copytree(site, broken)
+    os.remove(os.path.join(broken, "wisps.js"))
+    page = browser.open_page(640, 360)
+    browser.send("Page.navigate", {"url": "file://" + broken + "/index.html"}, session=page)
+    said = browser.wait_for(page, "document.getElementById('message').textContent || ''", 10) or ""
+    state = browser.evaluate(page, PAGE_STATE)
+    check("scripts/serve-web" in said and state["title"] == said,
+          f"from a file, without its script: the page says '{said}'", failures)
+    browser.close_page(page)
+
+
+D_RUN = "size=320x180&clock=1766000000.123&pid=7&tick=20&frames=120"
+# Each alone, and in the run above in place of its own value.
+BAD_SETTINGS = [("size", "0x0"), ("size", "99999x99999"), ("frames", "-1"), ("clock", "abc"),
+                ("tick", "0"), ("pid", "18446744073709551616"), ("frames", "99999999999")]
+
+
+# Loses the context once in the tab, from a page timer as the browser would,
+# when the run has drawn 30 frames: however fast the machine runs, the
+# run is then part way.
+LOSE_AT_TICK_30 = """if (!sessionStorage.getItem('wispsLostOnce')) {
+  let frames;
+  Object.defineProperty(window, 'wispsFrames', { configurable: true,
+    get() { return frames; },
+    set(value) {
+      frames = value;
+      if (value !== 30) return;
+      sessionStorage.setItem('wispsLostOnce', '1');
+      setTimeout(() => {
+        window.wispsLostAt = [frames, window.wispsDigest || ''];
+        var gl = document.getElementById('canvas').getContext('webgl');
+        window.wispsLoser = gl.getExtension('WEBGL_lose_context');
+        window.wispsLoser.loseContext();
+      }, 0);
+    } });
+}"""
+
+
+def check_virtual_run_restored(browser, base, wisps, failures):
+    """A virtual-clock run whose context is lost part way: it stops while
+    lost; given back, the run starts again from its first tick and its
+    digest is still the native one (not the digest of half a run, nor none)."""
+    args = {"size": "960x540", "clock": "1766000000.500", "pid": "3", "tick": "20", "frames": "300"}
+    native = subprocess.run([wisps, "--headless", "--png", "/dev/null", "--digest"] +
+                            [w for k, v in args.items() for w in ("--" + k, v)],
+                            check=True, capture_output=True, text=True).stdout.strip()
+    page = browser.open_page(960, 540)
+    browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LOSE_AT_TICK_30}, session=page)
+    browser.send("Page.navigate", {"url": base + "index.html?" + "&".join(f"{k}={v}" for k, v in args.items())},
+                 session=page)
+    lost_at = browser.wait_for(page, "window.wispsLostAt || ''", 60) or [0, "never lost"]
+    browser.settle(0.2)
+    frames = browser.evaluate(page, "window.wispsFrames")
+    browser.settle(0.3)
+    still = browser.evaluate(page, "window.wispsFrames")
+    browser.evaluate(page, "window.wispsLoser.restoreContext()")
+    digest = browser.wait_for(page, "window.wispsDigest || ''", 120)
+    check(not lost_at[1] and frames == still < 300 and digest == native,
+          f"a virtual run lost after {lost_at[0]} ticks ({frames}, then {still} while lost): {digest}, "
+          f"native {native}", failures)
+    browser.close_page(page)
+
+
+def check_bad_settings(browser, base, wisps, failures):
+    """A bad value in the address: the page says what `wisps --headless`
+    says of it, in the title, on the page and in the console; nothing runs
+    and no digest comes; the canvas is laid out as the window, not fixed at
+    a size (at a device pixel ratio of 2, a fixed canvas of the window's
+    pixels is twice the window)."""
+    page = browser.open_page(640, 360)
+    browser.resize(page, 640, 360, 2)
+    for name, value in BAD_SETTINGS:
+        said = subprocess.run([wisps, "--headless", "--" + name, value, "--png", "/dev/null"],
+                              capture_output=True, text=True)
+        expected = "Wisps: " + said.stderr.strip().removeprefix("wisps: --")
+        for query in (f"{name}={value}",
+                      "&".join(f"{name}={value}" if p.startswith(name + "=") else p for p in D_RUN.split("&"))):
+            since = len(browser.events)
+            browser.send("Page.navigate", {"url": base + "index.html?" + query}, session=page)
+            browser.wait_for(page, "document.title !== 'Wisps' ? document.title : ''", 10)
+            browser.settle(0.5)
+            state = browser.evaluate(page, PAGE_STATE)
+            logged = [line for line in browser.console(page, since) if line == "wisps: " + expected[7:]]
+            ran = state["frames"] or state["digest"] or state["saver"]
+            check(said.returncode == 2 and state["title"] == expected and state["message"] == expected and
+                  logged and not ran and not state["fixed"] and state["canvasWidth"] == state["windowWidth"],
+                  f"?{query}: '{state['title']}', on the page '{state['message']}', "
+                  f"{'in' if logged else 'not in'} the console; frames {state['frames']}, "
+                  f"digest '{state['digest']}', canvas {state['canvasWidth']:.0f} wide in "
+                  f"{state['windowWidth']}", failures)
+    browser.close_page(page)
 
 
 def write_png(path, width, height, rgb):
@@ -486,6 +722,15 @@ def main():
         # (e) quiet
         problems = browser.problems()
         check(not problems, "no errors or warnings from the page: " + "; ".join(problems[:5]), failures)
+
+        # (g) to (k): a lost context given back, one lost for good and
+        # resized, a virtual run lost part way, the page from a file, bad
+        # settings in the address
+        check_context_restored(browser, base, wisps, scratch, failures)
+        check_lost_resized(browser, base, failures)
+        check_virtual_run_restored(browser, base, wisps, failures)
+        check_from_file(browser, site, wisps, scratch, failures)
+        check_bad_settings(browser, base, wisps, failures)
 
         # (f) a background tab costs nothing; shown again, it draws at once
         browser.close_pages()
