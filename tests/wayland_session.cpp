@@ -41,22 +41,45 @@ SwaySession::SwaySession(int outputs, const std::string& outputSettings, bool pr
   if (runtimeDir.empty() || chown(runtimeDir.c_str(), kCompositorUser, kCompositorUser) != 0 ||
       chmod(runtimeDir.c_str(), 0700) != 0)
     return;
+  std::string lines;
+  for (int i = 1; i <= outputs; ++i)
+    lines += "output HEADLESS-" + std::to_string(i) + " resolution 640x480 position " +
+             std::to_string((i - 1) * 640) + " 0 " + outputSettings + "\n";
+  std::vector<std::string> backend = {"WLR_BACKENDS=headless",
+                                      "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
+  if (protocolLog) backend.push_back("WAYLAND_DEBUG=server");
+  start(lines, backend);
+}
+
+SwaySession::SwaySession(const SwaySession& outer, int outputs) : host(&outer) {
+  if (!outer.running()) return;
+  runtimeDir = scratchDir();
+  if (runtimeDir.empty() || chown(runtimeDir.c_str(), kCompositorUser, kCompositorUser) != 0 ||
+      chmod(runtimeDir.c_str(), 0700) != 0)
+    return;
+  // Outputs plugged later take the next names: each goes right of WL-1.
+  std::string lines = "output WL-1 resolution 640x480 position 0 0\n";
+  for (int i = 2; i <= 40; ++i)
+    lines += "output WL-" + std::to_string(i) + " resolution 640x480 position 640 0\n";
+  // The host keeps each output's window at the size it asks for.
+  outer.message("'for_window [app_id=\"wlroots\"] floating enable'");
+  start(lines, {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + std::to_string(outputs),
+                "WAYLAND_DISPLAY=" + outer.runtimeDir + "/" + outer.socket});
+}
+
+void SwaySession::start(const std::string& outputLines, const std::vector<std::string>& backend) {
   std::string config = runtimeDir + "/sway.conf";
   {
     std::ofstream out(config);
-    for (int i = 1; i <= outputs; ++i)
-      out << "output HEADLESS-" << i << " resolution 640x480 position " << (i - 1) * 640 << " 0 "
-          << outputSettings << "\n";
-    out << "focus_follows_mouse no\n";
+    out << outputLines << "focus_follows_mouse no\n";
   }
   if (chown(config.c_str(), kCompositorUser, kCompositorUser) != 0) return;
   // exec all the way down: the pid held is sway's own.
   std::vector<std::string> command = {
       "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i",
       "PATH=/usr/bin:/bin", "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
-      "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-      "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
-  if (protocolLog) command.push_back("WAYLAND_DEBUG=server");
+      "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+  command.insert(command.end(), backend.begin(), backend.end());
   command.insert(command.end(), {"sway", "-c", config});
   sway.start(command, {});
   socket = "wayland-1";
@@ -100,6 +123,10 @@ std::string SwaySession::message(const std::string& arguments) const {
 ScreenColours SwaySession::screenshot(const std::string& output) const {
   std::string path = screenshotFile(output);
   return path.empty() ? ScreenColours{} : readPng(path);
+}
+
+void SwaySession::unplug(const std::string& output) const {
+  if (host) host->message("'[title=\"wlroots - " + output + "\"] kill'");
 }
 
 std::string SwaySession::screenshotFile(const std::string& output) const {

@@ -21,6 +21,10 @@ struct SwaySession {
   /// WAYLAND_DEBUG log goes to sway.errors().
   explicit SwaySession(int outputs = 1, const std::string& outputSettings = "",
                        bool protocolLog = false);
+  /// A sway nested in `host` (its wayland backend): `outputs` outputs
+  /// WL-1... of 640x480 side by side, each a window of host's, so an output
+  /// can be unplugged (its window closed) and another plugged (WL-3, ...).
+  SwaySession(const SwaySession& host, int outputs);
   ~SwaySession();
   bool running() const { return !ipcSocket.empty(); }
   /// What a client needs to reach this compositor.
@@ -33,6 +37,13 @@ struct SwaySession {
   ScreenColours screenshot(const std::string& output) const;
   /// The same as a PNG file at the output's pixels; "" when grim failed.
   std::string screenshotFile(const std::string& output) const;
+  /// Nested: `output`'s window in the host closed, as a monitor unplugged.
+  void unplug(const std::string& output) const;
+
+  const SwaySession* host = nullptr;  // the session this one is nested in
+
+ private:
+  void start(const std::string& outputLines, const std::vector<std::string>& backend);
 };
 
 /// The colours of a PNG file (black when it cannot be read).
@@ -75,7 +86,8 @@ uint32_t protocolClockMs();
 int protocolMsBetween(uint32_t from, uint32_t to);
 
 /// The project's pointer helper: a virtual pointer on the session's seat,
-/// kept alive while it runs, moved by "move DX DY" and "click" lines; a
+/// kept alive while it runs, moved by "move DX DY" and "place X Y W H"
+/// (absolute, in a W by H layout) and "click" lines; a
 /// "window APPID" line maps a plain toplevel with that app id.
 struct PointerHelper {
   ChildProcess helper;

@@ -11,6 +11,7 @@
 #include <wayland-client.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -18,15 +19,22 @@ namespace {
 void pingReply(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener kShellListener = {pingReply};
 
-void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
-                    const char*, int32_t) {}
+void outputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                    const char*, const char*, int32_t) {
+  WaylandOutput* output = static_cast<WaylandOutput*>(data);
+  if (output->placedByXdg) return;
+  output->x = x;
+  output->y = y;
+}
 void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
   WaylandOutput* output = static_cast<WaylandOutput*>(data);
   if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
   output->width = width;
   output->height = height;
 }
-void outputDone(void*, wl_output*) {}
+// wlroots sends a done when a disabled output is enabled again, and no
+// other word: the count is how its watchers learn it may be back.
+void outputDone(void* data, wl_output*) { ++static_cast<WaylandOutput*>(data)->changes; }
 void outputScale(void* data, wl_output*, int32_t scale) {
   static_cast<WaylandOutput*>(data)->scale = scale > 0 ? scale : 1;
 }
@@ -34,16 +42,26 @@ void outputScale(void* data, wl_output*, int32_t scale) {
 const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone, outputScale,
                                             nullptr,        nullptr};
 
-void logicalPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void logicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+  WaylandOutput* output = static_cast<WaylandOutput*>(data);
+  output->x = x;
+  output->y = y;
+  output->placedByXdg = true;
+}
 void logicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
   WaylandOutput* output = static_cast<WaylandOutput*>(data);
   output->logicalWidth = width;
   output->logicalHeight = height;
 }
 void logicalDone(void*, zxdg_output_v1*) {}
-// Bound at version 1: name and description never come.
+void outputName(void* data, zxdg_output_v1*, const char* name) {
+  WaylandOutput* output = static_cast<WaylandOutput*>(data);
+  std::snprintf(output->label, sizeof output->label, "%s", name);
+}
+void outputDescription(void*, zxdg_output_v1*, const char*) {}
+// Bound at version 2 at most: the name, for messages.
 const zxdg_output_v1_listener kLogicalListener = {logicalPosition, logicalSize, logicalDone,
-                                                  nullptr, nullptr};
+                                                  outputName, outputDescription};
 
 void watchLogicalSize(WaylandGlobals* globals, WaylandOutput* output) {
   if (!globals->xdgOutputs || output->xdgOutput) return;
@@ -54,7 +72,9 @@ void watchLogicalSize(WaylandGlobals* globals, WaylandOutput* output) {
 void addOutput(WaylandGlobals* globals, wl_registry* registry, uint32_t name, uint32_t version) {
   if (globals->outputCount >= kMaxOutputs) return;
   WaylandOutput* output = &globals->outputs[globals->outputCount++];
-  *output = WaylandOutput{name, nullptr, nullptr, 0, 0, 1, 0, 0, false};
+  *output = WaylandOutput{};
+  output->name = name;
+  output->scale = 1;
   output->output = static_cast<wl_output*>(
       wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
   wl_output_add_listener(output->output, &kOutputListener, output);
@@ -89,7 +109,7 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
         registry, name, &zwlr_layer_shell_v1_interface, version < 3 ? version : 3));
   } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
     globals->xdgOutputs = static_cast<zxdg_output_manager_v1*>(
-        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, version < 2 ? version : 2));
   }
 }
 
@@ -144,6 +164,10 @@ bool logicalOutputSize(const WaylandOutput& output, int* width, int* height) {
   *width = output.width / scale;
   *height = output.height / scale;
   return *width > 0 && *height > 0;
+}
+
+std::string outputLabel(const WaylandOutput& output, int index) {
+  return output.label[0] ? std::string(output.label) : "output " + std::to_string(index + 1);
 }
 
 bool waylandAnswers() {

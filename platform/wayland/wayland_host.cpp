@@ -2,8 +2,9 @@
 // overlay or background), input and the frame timer on one Wayland
 // connection. Full screen over several outputs runs one process per output
 // (the saver is one per process); input that ends one ends them all, and an
-// output that goes away ends only its own. The wallpaper's first process
-// only watches outputs come and go, with one process drawing on each.
+// output that goes away ends only its own. On layer-shell, and for the
+// wallpaper, the first process only watches outputs come, go and come
+// back, with one process drawing on each.
 #include "platform/wayland/wayland_host.h"
 #include "platform/wayland/output_processes.h"
 
@@ -12,6 +13,7 @@
 #include "platform/posix/message_text.h"
 #include "platform/posix/saver_window.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/wayland/pointer_reference.h"
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_seat.h"
 #include "platform/wayland/wayland_surface.h"
@@ -83,6 +85,7 @@ struct Host {
   uint64_t focusLostAtMs;  // 0: no loss pending
   unsigned focusCountAtLoss;
   volatile unsigned* activations;  // shared by all output processes
+  PointerReference* pointerStart;  // full screen: shared by all output processes
 };
 
 Host host;
@@ -442,6 +445,8 @@ int hostOutput(int output) {
   host.output = output;
   host.globals.outputRemoved = outputRemoved;
   openSeat(&host.seat, &host.globals, host.mode, noteInput, nullptr);
+  if (host.mode == SaverMode::FullScreen)
+    placeSeat(&host.seat, &host.globals.outputs[output], host.pointerStart);
   openToplevel();
   int status = runLoop();
   if (status == 0) swallowClosingRelease();
@@ -459,21 +464,7 @@ int runWallpaper() {
            "-root draws on the desktop");
     return 1;
   }
-  startWallpapers(&processes);
-  int status = 0;
-  while (!stopRequested()) {
-    if (!followWallpapers(&processes, &host.globals, hostOutput)) {
-      status = 1;
-      break;
-    }
-    if (!pumpEvents(kChildCheckMs)) {
-      report("lost the connection to the Wayland compositor");
-      status = 1;
-      break;
-    }
-  }
-  endChildren(&processes);
-  return status;
+  return watchOutputs(&processes, &host.globals, hostOutput, true, pumpEvents);
 }
 
 }  // namespace
@@ -499,6 +490,11 @@ int runWayland(const WaylandRequest& request) {
     return 1;
   }
   if (request.wallpaper) return runWallpaper();
+  host.pointerStart = sharedPointerReference();
+  // Overlays go with their outputs and come back with them: the first
+  // process watches, as the wallpaper's does.
+  if (host.mode == SaverMode::FullScreen && host.layered)
+    return watchOutputs(&processes, &host.globals, hostOutput, false, pumpEvents);
   processes = OutputProcesses{};
   if (host.mode == SaverMode::FullScreen) startOutputProcesses(&processes, &host.globals, hostOutput);
   int status = hostOutput(0);
