@@ -5,6 +5,7 @@
 
 #include "wayland_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,9 @@ const int kExitTimeoutMs = 5000;
 // The two outputs side by side, as the virtual pointer's absolute motion
 // spans them.
 const char* kLayout = " 1280 480";
+// Outputs unplugged and plugged again: more than a client keeps at once,
+// as over days of docking.
+const int kPlugs = 15;
 
 std::vector<pid_t> childrenOf(pid_t pid) {
   std::string list =
@@ -188,47 +192,52 @@ TEST(WaylandOutputs, TheWallpaperReplacesAKilledOutputProcessAndGivesUpOnARepeat
   EXPECT_EQ(saver.wisps.exitCode(), 0);
 }
 
-// The second of two outputs unplugged and another plugged, ten times, on a
+// The second of two outputs unplugged and another plugged, again and again, on a
 // sway nested in another (sway's own backends other than DRM cannot
 // disable an output): its surface goes and a new one comes with smoke, the
 // first output's process draws on, nothing is left over, and a key still
 // ends the saver.
-TEST(WaylandOutputs, OutputsUnpluggedAndPluggedTenTimes) {
-  SwaySession outer(1);
-  ASSERT_TRUE(outer.running()) << "sway did not start";
+TEST(WaylandOutputs, OutputsUnpluggedAndPluggedAgainAndAgain) {
   for (const char* mode : {"-s", "--wallpaper"}) {
     SCOPED_TRACE(mode);
+    SwaySession outer(1);
+    ASSERT_TRUE(outer.running()) << "sway did not start";
     SwaySession session(outer, 2);
     ASSERT_TRUE(session.running()) << "the nested sway did not start: " << session.sway.errors();
     Saver saver{session, {}};
     ASSERT_TRUE(saver.start({mode}));
     ASSERT_TRUE(saver.showsSmoke("WL-1")) << saver.wisps.errors();
     ASSERT_TRUE(saver.showsSmoke("WL-2")) << saver.wisps.errors();
-    std::vector<pid_t> first = childrenOf(saver.wisps.pid);
-    ASSERT_EQ(first.size(), 2u);
-    pid_t kept = first[0];
+    // However the processes are laid out, one fewer while an output is
+    // unplugged, as many again once one is plugged; those that stay, stay.
+    size_t processes = childrenOf(saver.wisps.pid).size();
+    ASSERT_GE(processes, 1u);
+    std::vector<pid_t> stayed;
     int fds = openFds(saver.wisps.pid), swayFds = openFds(session.sway.pid, "socket:");
     long memory = residentKb(saver.wisps.pid);
-    for (int cycle = 0; cycle < 10; ++cycle) {
+    for (int cycle = 0; cycle < kPlugs; ++cycle) {
       SCOPED_TRACE("cycle " + std::to_string(cycle));
       std::string name = "WL-" + std::to_string(cycle + 2);
       session.unplug(name);
-      EXPECT_TRUE(eventually(3000, [&] { return childrenOf(saver.wisps.pid).size() == 1; }))
+      EXPECT_TRUE(eventually(3000, [&] { return childrenOf(saver.wisps.pid).size() == processes - 1; }))
           << "the unplugged output's process stayed";
       EXPECT_EQ(session.message("-t get_outputs").find("\"" + name + "\""), std::string::npos);
+      if (cycle == 0) stayed = childrenOf(saver.wisps.pid);
       session.message("create_output");
       std::string plugged = "WL-" + std::to_string(cycle + 3);
       EXPECT_TRUE(saver.showsSmoke(plugged)) << "no smoke on " << plugged << ": " << saver.wisps.errors();
-      EXPECT_EQ(childrenOf(saver.wisps.pid).size(), 2u);
       ASSERT_FALSE(saver.wisps.waitFor(0)) << saver.wisps.errors();
-      EXPECT_EQ(childrenOf(saver.wisps.pid)[0], kept) << "the first output's process was replaced";
+      std::vector<pid_t> now = childrenOf(saver.wisps.pid);
+      EXPECT_EQ(now.size(), processes);
+      for (pid_t pid : stayed)
+        EXPECT_NE(std::find(now.begin(), now.end(), pid), now.end()) << "WL-1's process was replaced";
     }
     EXPECT_TRUE(smokeOn(session, "WL-1"));
     EXPECT_EQ(openFds(saver.wisps.pid), fds);
     EXPECT_TRUE(eventually(2000, [&] { return openFds(session.sway.pid, "socket:") == swayFds; }))
         << openFds(session.sway.pid, "socket:") << " client sockets in sway, " << swayFds << " before";
     long grown = residentKb(saver.wisps.pid) - memory;
-    std::printf("[ %s ] first process's memory grew %ld KB over ten plugs\n", mode, grown);
+    std::printf("[ %s ] first process's memory grew %ld KB over %d plugs\n", mode, grown, kPlugs);
     EXPECT_LT(grown, 1024);
     if (std::string(mode) == "-s") {
       for (int attempt = 0; attempt < 4 && !saver.wisps.waitFor(0); ++attempt) {

@@ -131,7 +131,8 @@ void SwaySession::unplug(const std::string& output) const {
 
 std::string SwaySession::screenshotFile(const std::string& output) const {
   std::string path = runtimeDir + "/shot.png";
-  return run("grim -o " + output + " " + path + " 2>/dev/null") == 0 ? path : "";
+  // A compositor that never draws the output would hold grim for good.
+  return run("timeout 10 grim -o " + output + " " + path + " 2>/dev/null") == 0 ? path : "";
 }
 
 double doubledBlockShare(const std::string& path) {

@@ -144,27 +144,30 @@ static int followEnds(OutputProcesses* processes, WaylandGlobals* globals, bool 
   return -1;
 }
 
-// Starts a child on every output that should have one; false when no
-// output is left to wait for.
-static bool startMissing(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host,
-                         bool wallpaper) {
-  bool waiting = false;
+// Starts a child on every output that should have one; false when every
+// output has gone away.
+static bool startMissing(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host) {
+  bool present = false;
   for (int output = 0; output < globals->outputCount; ++output) {
     const WaylandOutput& place = globals->outputs[output];
     int& mark = processes->wallpaperOf[output];
+    // A new output in the slot of one gone: what was known of that one goes.
+    if (place.name != processes->nameAtStart[output] && (mark == kClosed || mark == kGivenUp)) {
+      mark = kNoChild;
+      for (uint64_t& died : processes->diedAtMs[output]) died = 0;
+    }
+    present = present || !place.gone;
     if (place.gone || mark == kGivenUp) continue;
-    waiting = true;
     if (mark == kClosed && place.changes != processes->changesAtStart[output]) mark = kNoChild;
     if (mark != kNoChild) continue;
     int slot = freeSlot(processes);
     if (slot < 0) continue;
     processes->changesAtStart[output] = place.changes;
+    processes->nameAtStart[output] = place.name;
     processes->children[slot] = startOutputProcess(processes, globals, output, host);
     if (processes->children[slot] > 0) mark = slot;
   }
-  if (wallpaper && !waiting && globals->outputCount > 0)
-    report("no output has a wallpaper left");
-  return waiting;
+  return present;
 }
 
 int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host,
@@ -176,10 +179,9 @@ int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, OutputHost
     status = followEnds(processes, globals, wallpaper);
     if (status >= 0) break;
     status = 0;
-    if (!startMissing(processes, globals, host, wallpaper)) {
-      status = wallpaper ? 1 : 0;
-      break;
-    }
+    // Full screen ends with its last output; the wallpaper waits for the
+    // next (a dock or a switch may take them all for a moment).
+    if (!startMissing(processes, globals, host) && !wallpaper) break;
     if (!pump(kChildCheckMs)) {
       report("lost the connection to the Wayland compositor");
       status = 1;

@@ -69,9 +69,22 @@ void watchLogicalSize(WaylandGlobals* globals, WaylandOutput* output) {
   zxdg_output_v1_add_listener(output->xdgOutput, &kLogicalListener, output);
 }
 
+// A slot for a new output: a fresh one, else that of one gone (monitors
+// plugged again and again over days); null when every slot is in use.
+WaylandOutput* freeOutput(WaylandGlobals* globals) {
+  if (globals->outputCount < kMaxOutputs) return &globals->outputs[globals->outputCount++];
+  for (WaylandOutput& output : globals->outputs) {
+    if (!output.gone) continue;
+    if (output.xdgOutput) zxdg_output_v1_destroy(output.xdgOutput);
+    wl_output_destroy(output.output);
+    return &output;
+  }
+  return nullptr;
+}
+
 void addOutput(WaylandGlobals* globals, wl_registry* registry, uint32_t name, uint32_t version) {
-  if (globals->outputCount >= kMaxOutputs) return;
-  WaylandOutput* output = &globals->outputs[globals->outputCount++];
+  WaylandOutput* output = freeOutput(globals);
+  if (!output) return;
   *output = WaylandOutput{};
   output->name = name;
   output->scale = 1;
