@@ -175,7 +175,8 @@ TEST(WaylandOutputs, TheWallpaperReplacesAKilledOutputProcessAndGivesUpOnARepeat
   std::string said = saver.wisps.errors();
   std::printf("[ wallpaper ] %s", said.c_str());
   EXPECT_EQ(linesWith(said, "\n"), 5) << said;
-  EXPECT_EQ(linesWith(said, "wisps: the wallpaper on " + output + " ended (signal 9, Killed)"), 4) << said;
+  std::string replaced = "wisps: the wallpaper on " + output + " ended (signal 9, Killed)";
+  EXPECT_EQ(linesWith(said, replaced), 4) << said;
   EXPECT_EQ(linesWith(said, "starting it again\n"), 4) << said;
   EXPECT_EQ(linesWith(said, "5 times within a minute"), 1) << said;
   EXPECT_EQ(linesWith(said, "giving up on that output\n"), 1) << said;
@@ -219,23 +220,28 @@ TEST(WaylandOutputs, OutputsUnpluggedAndPluggedAgainAndAgain) {
       SCOPED_TRACE("cycle " + std::to_string(cycle));
       std::string name = "WL-" + std::to_string(cycle + 2);
       session.unplug(name);
-      EXPECT_TRUE(eventually(3000, [&] { return childrenOf(saver.wisps.pid).size() == processes - 1; }))
+      EXPECT_TRUE(eventually(3000, [&] {
+        return childrenOf(saver.wisps.pid).size() == processes - 1;
+      }))
           << "the unplugged output's process stayed";
       EXPECT_EQ(session.message("-t get_outputs").find("\"" + name + "\""), std::string::npos);
       if (cycle == 0) stayed = childrenOf(saver.wisps.pid);
       session.message("create_output");
       std::string plugged = "WL-" + std::to_string(cycle + 3);
-      EXPECT_TRUE(saver.showsSmoke(plugged)) << "no smoke on " << plugged << ": " << saver.wisps.errors();
+      EXPECT_TRUE(saver.showsSmoke(plugged)) << "no smoke on " << plugged << ": "
+                                             << saver.wisps.errors();
       ASSERT_FALSE(saver.wisps.waitFor(0)) << saver.wisps.errors();
       std::vector<pid_t> now = childrenOf(saver.wisps.pid);
       EXPECT_EQ(now.size(), processes);
       for (pid_t pid : stayed)
-        EXPECT_NE(std::find(now.begin(), now.end(), pid), now.end()) << "WL-1's process was replaced";
+        EXPECT_NE(std::find(now.begin(), now.end(), pid), now.end())
+            << "WL-1's process was replaced";
     }
     EXPECT_TRUE(smokeOn(session, "WL-1"));
     EXPECT_EQ(openFds(saver.wisps.pid), fds);
     EXPECT_TRUE(eventually(2000, [&] { return openFds(session.sway.pid, "socket:") == swayFds; }))
-        << openFds(session.sway.pid, "socket:") << " client sockets in sway, " << swayFds << " before";
+        << openFds(session.sway.pid, "socket:") << " client sockets in sway, " << swayFds
+        << " before";
     long grown = residentKb(saver.wisps.pid) - memory;
     std::printf("[ %s ] first process's memory grew %ld KB over %d plugs\n", mode, grown, kPlugs);
     EXPECT_LT(grown, 1024);

@@ -27,7 +27,7 @@ struct OutputProcesses {
   int count;
   int wallpaperOf[kMaxOutputs];  // the slot of each output's child, or a mark (.cpp)
   unsigned changesAtStart[kMaxOutputs];  // the output's changes when its child started
-  uint32_t nameAtStart[kMaxOutputs];  // and its registry name: a new output may take a gone one's slot
+  uint32_t nameAtStart[kMaxOutputs];  // and its name (a new output may take a gone one's slot)
   uint64_t diedAtMs[kMaxOutputs][kDeathLimit];  // its last deaths, oldest first
 };
 

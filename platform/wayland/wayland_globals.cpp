@@ -122,7 +122,8 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
         registry, name, &zwlr_layer_shell_v1_interface, version < 3 ? version : 3));
   } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
     globals->xdgOutputs = static_cast<zxdg_output_manager_v1*>(
-        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, version < 2 ? version : 2));
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface,
+                         version < 2 ? version : 2));
   }
 }
 
