@@ -193,6 +193,29 @@ TEST(WaylandOutputs, TheWallpaperReplacesAKilledOutputProcessAndGivesUpOnARepeat
   EXPECT_EQ(saver.wisps.exitCode(), 0);
 }
 
+// Full screen is not half a saver: one output's process killed ends it all,
+// with a line that says so.
+TEST(WaylandOutputs, FullScreenEndsWithALineWhenAnOutputProcessIsKilled) {
+  SwaySession session(2);
+  ASSERT_TRUE(session.running()) << "sway did not start";
+  Saver saver{session, {}};
+  ASSERT_TRUE(saver.start({"-s"}));
+  ASSERT_TRUE(saver.showsSmoke("HEADLESS-1")) << saver.wisps.errors();
+  ASSERT_TRUE(saver.showsSmoke("HEADLESS-2")) << saver.wisps.errors();
+  std::vector<pid_t> children = childrenOf(saver.wisps.pid);
+  ASSERT_FALSE(children.empty());
+  ASSERT_EQ(kill(children.back(), SIGKILL), 0);
+  ASSERT_TRUE(saver.wisps.waitFor(kExitTimeoutMs)) << "the other outputs stayed covered";
+  EXPECT_EQ(saver.wisps.exitCode(), 1);
+  std::string said = saver.wisps.errors();
+  EXPECT_EQ(linesWith(said, "\n"), 1) << said;
+  EXPECT_EQ(said.rfind("wisps: the saver on HEADLESS-", 0), 0u) << said;
+  EXPECT_NE(said.find(" ended (signal 9, Killed)\n"), std::string::npos) << said;
+  EXPECT_TRUE(eventually(2000, [&] {
+    return !smokeOn(session, "HEADLESS-1") && !smokeOn(session, "HEADLESS-2");
+  })) << "a saver stayed";
+}
+
 // The second of two outputs unplugged and another plugged, again and again, on a
 // sway nested in another (sway's own backends other than DRM cannot
 // disable an output): its surface goes and a new one comes with smoke, the

@@ -132,7 +132,11 @@ static int followEnds(OutputProcesses* processes, WaylandGlobals* globals, bool 
     if (endedWith(status, kOutputGoneStatus)) {
       mark = kClosed;
     } else if (!wallpaper) {
-      return endedWith(status, 0) ? 0 : 1;  // input ended it, or it failed and said why
+      // Input ended it, or it failed and said why, or (a signal) it could not.
+      if (WIFSIGNALED(status))
+        report("the saver on " + outputLabel(globals->outputs[output], output) + " ended (" +
+               howItEnded(status) + ")");
+      return endedWith(status, 0) ? 0 : 1;
     } else if (WIFSIGNALED(status)) {
       mark = noteDeath(processes, globals, output, status) ? kNoChild : kGivenUp;
     } else if (endedWith(status, 0)) {
