@@ -81,6 +81,7 @@ set(WISPS_WAYLAND_SOURCES
   platform/wayland/wayland_seat.cpp
   platform/wayland/egl_wayland_backend.cpp
   platform/wayland/output_processes.cpp
+  platform/wayland/pointer_reference.cpp
   platform/wayland/wayland_host.cpp
   platform/wayland/sway_ipc.cpp
   platform/wayland/covered_outputs.cpp

@@ -47,7 +47,10 @@ std::string outputLines(int outputs, const std::string& settings) {
 }  // namespace
 
 SwaySession::SwaySession(int outputs, const std::string& outputSettings, bool protocolLog) {
-  start(outputLines(outputs, outputSettings) + "focus_follows_mouse no\n", outputs, protocolLog, "");
+  std::vector<std::string> backend = {"WLR_BACKENDS=headless",
+                                      "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
+  if (protocolLog) backend.push_back("WAYLAND_DEBUG=server");
+  start(outputLines(outputs, outputSettings) + "focus_follows_mouse no\n", backend, "");
 }
 
 SwaySession::SwaySession(const ShippedSway& shipped, int outputs) {
@@ -55,10 +58,25 @@ SwaySession::SwaySession(const ShippedSway& shipped, int outputs) {
   if (config.empty()) return;
   config += "\n" + outputLines(outputs, "");
   for (const std::string& line : shipped.extraLines) config += line + "\n";
-  start(config, outputs, false, shipped.pathFirst);
+  start(config, {"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)},
+        shipped.pathFirst);
 }
 
-void SwaySession::start(const std::string& configText, int outputs, bool protocolLog,
+SwaySession::SwaySession(const SwaySession& outer, int outputs) : host(&outer) {
+  if (!outer.running()) return;
+  // Outputs plugged later take the next names: each goes right of WL-1.
+  std::string lines = "output WL-1 resolution 640x480 position 0 0\n";
+  for (int i = 2; i <= 40; ++i)
+    lines += "output WL-" + std::to_string(i) + " resolution 640x480 position 640 0\n";
+  // The host keeps each output's window at the size it asks for.
+  outer.message("'for_window [app_id=\"wlroots\"] floating enable'");
+  start(lines + "focus_follows_mouse no\n",
+        {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + std::to_string(outputs),
+         "WAYLAND_DISPLAY=" + outer.runtimeDir + "/" + outer.socket},
+        "");
+}
+
+void SwaySession::start(const std::string& configText, const std::vector<std::string>& backend,
                         const std::string& pathFirst) {
   runtimeDir = scratchDir();
   if (runtimeDir.empty() || chown(runtimeDir.c_str(), kCompositorUser, kCompositorUser) != 0 ||
@@ -75,9 +93,8 @@ void SwaySession::start(const std::string& configText, int outputs, bool protoco
   std::vector<std::string> command = {
       "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-i",
       path, "HOME=" + runtimeDir, "XDG_RUNTIME_DIR=" + runtimeDir,
-      "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-      "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
-  if (protocolLog) command.push_back("WAYLAND_DEBUG=server");
+      "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+  command.insert(command.end(), backend.begin(), backend.end());
   command.insert(command.end(), {"sway", "-c", config});
   sway.start(command, {});
   socket = "wayland-1";
@@ -129,9 +146,14 @@ ScreenColours SwaySession::screenshotArea(const std::string& output, int x, int 
   return path.empty() ? ScreenColours{} : readPngArea(path, x, y, width, height);
 }
 
+void SwaySession::unplug(const std::string& output) const {
+  if (host) host->message("'[title=\"wlroots - " + output + "\"] kill'");
+}
+
 std::string SwaySession::screenshotFile(const std::string& output) const {
   std::string path = runtimeDir + "/shot.png";
-  return run("grim -o " + output + " " + path + " 2>/dev/null") == 0 ? path : "";
+  // A compositor that never draws the output would hold grim for good.
+  return run("timeout 10 grim -o " + output + " " + path + " 2>/dev/null") == 0 ? path : "";
 }
 
 double doubledBlockShare(const std::string& path) {

@@ -33,6 +33,10 @@ struct SwaySession {
                        bool protocolLog = false);
   /// Starts sway with its shipped configuration and `outputs` 640x480 outputs.
   explicit SwaySession(const ShippedSway& shipped, int outputs = 1);
+  /// A sway nested in `host` (its wayland backend): `outputs` outputs
+  /// WL-1... of 640x480 side by side, each a window of host's, so an output
+  /// can be unplugged (its window closed) and another plugged (WL-3, ...).
+  SwaySession(const SwaySession& host, int outputs);
   ~SwaySession();
   bool running() const { return !ipcSocket.empty(); }
   /// What a client needs to reach this compositor.
@@ -48,9 +52,14 @@ struct SwaySession {
                                int height) const;
   /// The same as a PNG file at the output's pixels; "" when grim failed.
   std::string screenshotFile(const std::string& output) const;
+  /// Nested: `output`'s window in the host closed, as a monitor unplugged.
+  void unplug(const std::string& output) const;
+
+  const SwaySession* host = nullptr;  // the session this one is nested in
 
  private:
-  void start(const std::string& config, int outputs, bool protocolLog, const std::string& pathFirst);
+  void start(const std::string& configText, const std::vector<std::string>& backend,
+             const std::string& pathFirst);
 };
 
 /// The colours of a PNG file (black when it cannot be read).
@@ -95,7 +104,8 @@ uint32_t protocolClockMs();
 int protocolMsBetween(uint32_t from, uint32_t to);
 
 /// The project's pointer helper: a virtual pointer on the session's seat,
-/// kept alive while it runs, moved by "move DX DY" and "click" lines; a
+/// kept alive while it runs, moved by "move DX DY" and "place X Y W H"
+/// (absolute, in a W by H layout) and "click" lines; a
 /// "window APPID" line maps a plain toplevel with that app id.
 struct PointerHelper {
   ChildProcess helper;

@@ -294,8 +294,9 @@ TEST_F(TwoOutputs, TheWallpaperDrawsBehindWindowsAndSurvivesInput) {
   EXPECT_LE(std::min(used[0], used[1]), 0.02 * std::max(used[0], used[1]));
   session.message("'[app_id=other] kill'");
 
-  // A new output gets a wallpaper of its own. (sway 1.7 cannot unplug
-  // one: disabling keeps its global, so going is not tried here.)
+  // A new output gets a wallpaper of its own. (Going and coming back are
+  // tried in wayland_outputs_test, on a sway nested in another, whose
+  // outputs can be unplugged.)
   session.message("create_output");
   EXPECT_TRUE(eventually(5000, [&] { return childrenOf(wisps.pid).size() == 3; }));
   EXPECT_TRUE(showsSmoke("HEADLESS-3")) << "no wallpaper on the new output";

@@ -1,7 +1,8 @@
-// One drawing process per output. Full screen covers each output but the
-// first with a child process of its own (one saver per process); the
-// wallpaper's first process only watches, starting a child for each output
-// as outputs come. Each child has its own connection to the compositor.
+// One drawing process per output. Full screen as an xdg toplevel covers
+// each output but the first with a child process of its own (one saver per
+// process); on layer-shell, and for the wallpaper, the first process only
+// watches, with a child on each output as outputs come, go and come back.
+// Each child has its own connection to the compositor.
 #pragma once
 
 #include "platform/wayland/wayland_globals.h"
@@ -16,10 +17,18 @@ const int kChildCheckMs = 500;
 /// Runs the saver on output `index` of a fresh connection; the exit status.
 typedef int (*OutputHost)(int index);
 
+/// The wallpaper gives up on an output whose process died this many
+/// times within kDeathWindowMs.
+const int kDeathLimit = 5;
+const uint64_t kDeathWindowMs = 60000;
+
 struct OutputProcesses {
   pid_t children[kMaxOutputs];  // 0 for a slot whose process ended
   int count;
-  int wallpaperOf[kMaxOutputs];  // the wallpaper's child for each output (see below)
+  int wallpaperOf[kMaxOutputs];  // the slot of each output's child, or a mark (.cpp)
+  unsigned changesAtStart[kMaxOutputs];  // the output's changes when its child started
+  uint32_t nameAtStart[kMaxOutputs];  // and its name (a new output may take a gone one's slot)
+  uint64_t diedAtMs[kMaxOutputs][kDeathLimit];  // its last deaths, oldest first
 };
 
 /// Forks a process for output `index` of `globals` that runs `host` on a
@@ -34,8 +43,15 @@ bool childrenRunning(OutputProcesses* processes);
 /// Stops every child and waits for it.
 void endChildren(OutputProcesses* processes);
 
-/// Before the wallpaper's first followWallpapers.
-void startWallpapers(OutputProcesses* processes);
-/// Starts a wallpaper on every output that has none; false when one ended
-/// in failure (it said why).
-bool followWallpapers(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host);
+/// Reads the compositor's events for up to `milliseconds`; false once the
+/// connection is gone.
+typedef bool (*EventPump)(int milliseconds);
+
+/// The first process of the wallpaper, or of full screen on layer-shell:
+/// a child on every output, until a stop signal or (full screen) input
+/// ends one. An output whose surface the compositor closed (disabled, say)
+/// gets a child again once the compositor says the output changed. The
+/// wallpaper replaces a child that died, and gives up on an output whose
+/// children keep dying. The exit status.
+int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host,
+                 bool wallpaper, EventPump pump);

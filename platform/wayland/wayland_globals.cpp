@@ -19,15 +19,22 @@ namespace {
 void pingReply(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener kShellListener = {pingReply};
 
-void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
-                    const char*, int32_t) {}
+void outputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
+                    const char*, const char*, int32_t) {
+  WaylandOutput* output = static_cast<WaylandOutput*>(data);
+  if (output->placedByXdg) return;
+  output->x = x;
+  output->y = y;
+}
 void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
   WaylandOutput* output = static_cast<WaylandOutput*>(data);
   if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
   output->width = width;
   output->height = height;
 }
-void outputDone(void*, wl_output*) {}
+// wlroots sends a done when a disabled output is enabled again, and no
+// other word: the count is how its watchers learn it may be back.
+void outputDone(void* data, wl_output*) { ++static_cast<WaylandOutput*>(data)->changes; }
 void outputScale(void* data, wl_output*, int32_t scale) {
   static_cast<WaylandOutput*>(data)->scale = scale > 0 ? scale : 1;
 }
@@ -35,7 +42,12 @@ void outputScale(void* data, wl_output*, int32_t scale) {
 const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone, outputScale,
                                             nullptr,        nullptr};
 
-void logicalPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void logicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+  WaylandOutput* output = static_cast<WaylandOutput*>(data);
+  output->x = x;
+  output->y = y;
+  output->placedByXdg = true;
+}
 void logicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
   WaylandOutput* output = static_cast<WaylandOutput*>(data);
   output->logicalWidth = width;
@@ -57,10 +69,25 @@ void watchLogicalSize(WaylandGlobals* globals, WaylandOutput* output) {
   zxdg_output_v1_add_listener(output->xdgOutput, &kLogicalListener, output);
 }
 
+// A slot for a new output: a fresh one, else that of one gone (monitors
+// plugged again and again over days); null when every slot is in use.
+WaylandOutput* freeOutput(WaylandGlobals* globals) {
+  if (globals->outputCount < kMaxOutputs) return &globals->outputs[globals->outputCount++];
+  for (WaylandOutput& output : globals->outputs) {
+    if (!output.gone) continue;
+    if (output.xdgOutput) zxdg_output_v1_destroy(output.xdgOutput);
+    wl_output_destroy(output.output);
+    return &output;
+  }
+  return nullptr;
+}
+
 void addOutput(WaylandGlobals* globals, wl_registry* registry, uint32_t name, uint32_t version) {
-  if (globals->outputCount >= kMaxOutputs) return;
-  WaylandOutput* output = &globals->outputs[globals->outputCount++];
-  *output = WaylandOutput{name, nullptr, nullptr, 0, 0, 1, 0, 0, false, ""};
+  WaylandOutput* output = freeOutput(globals);
+  if (!output) return;
+  *output = WaylandOutput{};
+  output->name = name;
+  output->scale = 1;
   output->output = static_cast<wl_output*>(
       wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
   wl_output_add_listener(output->output, &kOutputListener, output);
@@ -150,6 +177,10 @@ bool logicalOutputSize(const WaylandOutput& output, int* width, int* height) {
   *width = output.width / scale;
   *height = output.height / scale;
   return *width > 0 && *height > 0;
+}
+
+std::string outputLabel(const WaylandOutput& output, int index) {
+  return output.connector[0] ? std::string(output.connector) : "output " + std::to_string(index + 1);
 }
 
 bool waylandAnswers() {

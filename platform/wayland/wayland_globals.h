@@ -27,6 +27,10 @@ struct WaylandOutput {
   int scale;      // wl_output.scale: 1 until told
   int logicalWidth;   // the size windows see it at (xdg-output); 0 until told
   int logicalHeight;
+  int x;          // where it sits in the compositor's space (xdg-output's, else
+  int y;          // wl_output's geometry), in logical units
+  bool placedByXdg;  // x and y came from xdg-output, which wins over geometry
+  unsigned changes;  // how many times the compositor said it changed (done)
   bool gone;
   char connector[32];  // its name, "HEADLESS-1" or "DP-2" (xdg-output 2); "" until told
 };
@@ -34,6 +38,8 @@ struct WaylandOutput {
 /// An output's size as windows see it: xdg-output's, else the mode over
 /// the scale. False while neither is known.
 bool logicalOutputSize(const WaylandOutput& output, int* width, int* height);
+/// The output's name for a message: its own, else "output N".
+std::string outputLabel(const WaylandOutput& output, int index);
 
 struct WaylandGlobals {
   wl_display* display;

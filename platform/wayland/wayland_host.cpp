@@ -2,8 +2,9 @@
 // overlay or wallpaper layer), input and the frame timer on one Wayland
 // connection. Full screen over several outputs runs one process per output
 // (the saver is one per process); input that ends one ends them all, and an
-// output that goes away ends only its own. The wallpaper's first process
-// only watches outputs come and go, with one process drawing on each.
+// output that goes away ends only its own. On layer-shell, and for the
+// wallpaper, the first process only watches outputs come, go and come
+// back, with one process drawing on each.
 #include "platform/wayland/wayland_host.h"
 #include "platform/wayland/output_processes.h"
 
@@ -13,6 +14,7 @@
 #include "platform/posix/saver_window.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/wayland/covered_outputs.h"
+#include "platform/wayland/pointer_reference.h"
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_seat.h"
 #include "platform/wayland/wayland_surface.h"
@@ -86,6 +88,7 @@ struct Host {
   unsigned focusCountAtLoss;
   volatile unsigned* activations;  // shared by all output processes
   CoverWatch cover;  // the wallpaper on sway: whether windows cover this output
+  PointerReference* pointerStart;  // full screen: shared by all output processes
 };
 
 Host host;
@@ -454,6 +457,8 @@ int hostOutput(int output) {
   host.output = output;
   host.globals.outputRemoved = outputRemoved;
   openSeat(&host.seat, &host.globals, host.mode, noteInput, nullptr);
+  if (host.mode == SaverMode::FullScreen)
+    placeSeat(&host.seat, &host.globals.outputs[output], host.pointerStart);
   openToplevel();
   host.cover = CoverWatch{SwayIpc{-1, ""}, "", false, false, false};
   if (host.wallpaper) startCoverWatch(&host.cover, host.globals.outputs[output].connector);
@@ -474,21 +479,7 @@ int runWallpaper() {
            "-root draws on the desktop");
     return 1;
   }
-  startWallpapers(&processes);
-  int status = 0;
-  while (!stopRequested()) {
-    if (!followWallpapers(&processes, &host.globals, hostOutput)) {
-      status = 1;
-      break;
-    }
-    if (!pumpEvents(kChildCheckMs)) {
-      report("lost the connection to the Wayland compositor");
-      status = 1;
-      break;
-    }
-  }
-  endChildren(&processes);
-  return status;
+  return watchOutputs(&processes, &host.globals, hostOutput, true, pumpEvents);
 }
 
 }  // namespace
@@ -516,6 +507,11 @@ int runWayland(const WaylandRequest& request) {
     return 1;
   }
   if (request.wallpaper) return runWallpaper();
+  host.pointerStart = sharedPointerReference();
+  // Overlays go with their outputs and come back with them: the first
+  // process watches, as the wallpaper's does.
+  if (host.mode == SaverMode::FullScreen && host.layered)
+    return watchOutputs(&processes, &host.globals, hostOutput, false, pumpEvents);
   processes = OutputProcesses{};
   if (host.mode == SaverMode::FullScreen) startOutputProcesses(&processes, &host.globals, hostOutput);
   int status = hostOutput(0);

@@ -1,5 +1,5 @@
 // Keys through xkbcommon (so Escape and q are keysyms, whatever the
-// keymap), buttons, and pointer motion from the first enter.
+// keymap), buttons, and pointer motion from where it was first seen.
 #include "platform/wayland/wayland_seat.h"
 
 #include <wayland-client.h>
@@ -68,25 +68,31 @@ const wl_keyboard_listener kKeyboardListener = {keymap, keyboardEnter, keyboardL
 
 int pixels(wl_fixed_t value) { return static_cast<int>(std::lround(wl_fixed_to_double(value))); }
 
+// A position on the surface, in the compositor's space, measured from the
+// reference point (which the first position seen sets).
+void pointerAt(WaylandSeat* seat, wl_fixed_t x, wl_fixed_t y) {
+  int globalX = pixels(x), globalY = pixels(y);
+  if (seat->place) {
+    globalX += seat->place->x;
+    globalY += seat->place->y;
+  }
+  pointerReference(seat->reference, globalX, globalY, &seat->watch.startX, &seat->watch.startY);
+  deliver(seat, InputKind::PointerMoved, globalX, globalY);
+}
+
 void pointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface*, wl_fixed_t x,
                   wl_fixed_t y) {
   WaylandSeat* seat = seatOf(data);
   if (seat->mode == SaverMode::FullScreen) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-  if (seat->pointerSeen) {
-    deliver(seat, InputKind::PointerMoved, pixels(x), pixels(y));
-    return;
-  }
   seat->pointerSeen = true;
-  bool focused = seat->watch.focused;
-  seat->watch = watchInput(seat->mode, pixels(x), pixels(y));
-  seat->watch.focused = focused;
+  pointerAt(seat, x, y);
 }
 
 void pointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
 
 void motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
   WaylandSeat* seat = seatOf(data);
-  if (seat->pointerSeen) deliver(seat, InputKind::PointerMoved, pixels(x), pixels(y));
+  if (seat->pointerSeen) pointerAt(seat, x, y);
 }
 
 void button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
@@ -138,11 +144,17 @@ void openSeat(WaylandSeat* seat, WaylandGlobals* globals, SaverMode mode,
   seat->watch = watchInput(mode, 0, 0);
   seat->deliver = deliverTo;
   seat->host = host;
+  seat->reference = &seat->ownReference;
   seat->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (!globals->seatName) return;
   seat->seat = static_cast<wl_seat*>(wl_registry_bind(globals->registry, globals->seatName,
                                                       &wl_seat_interface, globals->seatVersion));
   wl_seat_add_listener(seat->seat, &kSeatListener, seat);
+}
+
+void placeSeat(WaylandSeat* seat, const WaylandOutput* place, PointerReference* reference) {
+  seat->place = place;
+  seat->reference = reference;
 }
 
 void closeSeat(WaylandSeat* seat) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/common/close_rules.h"
+#include "platform/wayland/pointer_reference.h"
 #include "platform/wayland/wayland_globals.h"
 
 struct wl_keyboard;
@@ -21,7 +22,13 @@ struct WaylandSeat {
   xkb_keymap* keymap;
   xkb_state* keyState;
   CloseWatch watch;
-  bool pointerSeen;  // motion counts from where the pointer first entered
+  bool pointerSeen;  // motion counts from where the pointer was first seen
+  // That point, in the compositor's space: the surface covers `place`
+  // (null: the surface's own corner), and `reference` may be shared with
+  // the other outputs' processes.
+  const WaylandOutput* place;
+  PointerReference* reference;
+  PointerReference ownReference;
   int keysDown;      // pressed on our surface and not yet released
   void (*deliver)(void* host, const InputEvent& event);
   void* host;
@@ -31,4 +38,7 @@ struct WaylandSeat {
 /// input goes to `deliver`. Full screen hides the pointer over the saver.
 void openSeat(WaylandSeat* seat, WaylandGlobals* globals, SaverMode mode,
               void (*deliver)(void* host, const InputEvent& event), void* host);
+/// Full screen: the surface covers `place`, and motion is measured from
+/// the point in `reference`, which every output's process shares.
+void placeSeat(WaylandSeat* seat, const WaylandOutput* place, PointerReference* reference);
 void closeSeat(WaylandSeat* seat);

@@ -1,7 +1,8 @@
 // A test's pointer on a wlroots compositor: a virtual pointer on the seat,
 // alive while this runs, and optionally a plain window to take the focus.
-//   pointer_helper FIFO    then lines on FIFO: "move DX DY", "click",
-//                          "window APPID"; the end of input ends it.
+//   pointer_helper FIFO    then lines on FIFO: "move DX DY", "place X Y W H"
+//                          (X,Y in a W by H layout), "click", "window
+//                          APPID"; the end of input ends it.
 #include "virtual-pointer-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -110,9 +111,13 @@ void openWindow(wl_display* display, const std::string& appId, PlainWindow* wind
 void obey(wl_display* display, zwlr_virtual_pointer_v1* pointer, const std::string& line,
           PlainWindow* window) {
   double dx = 0, dy = 0;
+  unsigned x = 0, y = 0, width = 0, height = 0;
   char appId[64];
   if (std::sscanf(line.c_str(), "move %lf %lf", &dx, &dy) == 2) {
     zwlr_virtual_pointer_v1_motion(pointer, nowMs(), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+    zwlr_virtual_pointer_v1_frame(pointer);
+  } else if (std::sscanf(line.c_str(), "place %u %u %u %u", &x, &y, &width, &height) == 4) {
+    zwlr_virtual_pointer_v1_motion_absolute(pointer, nowMs(), x, y, width, height);
     zwlr_virtual_pointer_v1_frame(pointer);
   } else if (line == "click") {
     zwlr_virtual_pointer_v1_button(pointer, nowMs(), 272, 1);
