@@ -147,6 +147,12 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
     *error = "--xdg-fullscreen goes with -s on Wayland";
     return false;
   }
+  if (command.span && (command.kind != CommandKind::Desktop ||
+                       command.mode != SaverMode::FullScreen ||
+                       command.server == DisplayServer::Wayland)) {
+    *error = "--span goes with -s on X11";
+    return false;
+  }
   return true;
 }
 
@@ -154,10 +160,10 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
 
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
   *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
-                         DisplayServer::Any,   false,             false};
+                         DisplayServer::Any,   false,             false, false};
   std::vector<char*> rest;
   std::string forced;
-  bool xdgFullScreen = false;
+  bool xdgFullScreen = false, span = false;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
     if (i > 0 && (arg == "--x11" || arg == "--wayland")) {
@@ -168,6 +174,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
       forced = arg;
     } else if (i > 0 && arg == "--xdg-fullscreen") {
       xdgFullScreen = true;
+    } else if (i > 0 && arg == "--span") {
+      span = true;
     } else {
       rest.push_back(argv[i]);
     }
@@ -178,6 +186,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
                     : command->wallpaper    ? DisplayServer::Wayland
                                             : DisplayServer::Any;
   command->xdgFullScreen = xdgFullScreen;
+  command->span = span;
   return serverFits(*command, forced, error);
 }
 
@@ -197,6 +206,8 @@ const char* commandUsage() {
          "                         -root draws on the desktop\n"
          "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
          "                         the compositor offers layer-shell overlays\n"
+         "  --span                 with -s on X11: one picture across all monitors,\n"
+         "                         not one on each\n"
          "  -c, /c                 configure: there is nothing to configure\n"
          "  --x11, --wayland       use that display server, anywhere on the line (by\n"
          "                         default Wayland when WAYLAND_DISPLAY names one that\n"

@@ -23,6 +23,7 @@ struct CommandLine {
   DisplayServer server;      // for Desktop
   bool wallpaper;            // --wallpaper: behind the windows (mode ForeignWindow)
   bool xdgFullScreen;        // --xdg-fullscreen: -s as an xdg toplevel, not an overlay
+  bool span;                 // --span: -s on X11 as one picture across all monitors
 };
 
 /// Reads the command line; false with one line of reason when it is wrong.

@@ -18,6 +18,7 @@
 // WAYLAND_DISPLAY; everything else, and every X window id, is X11's.
 static bool usesWayland(const CommandLine& command) {
   if (command.server != DisplayServer::Any) return command.server == DisplayServer::Wayland;
+  if (command.span) return false;  // one X window across the monitors
   if (command.mode != SaverMode::Window && command.mode != SaverMode::FullScreen) return false;
   const char* named = std::getenv("WAYLAND_DISPLAY");
   return named && *named && waylandAnswers();
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
       endWithinASecondOfAStop(0);
       if (usesWayland(command))
         return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen});
-      return runDesktop(DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow});
+      return runDesktop(
+          DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow, command.span});
   }
   return 2;
 }
