@@ -76,6 +76,8 @@ set(WISPS_X11_SOURCES
   platform/x11/window_icon.cpp
   platform/x11/window_manners.cpp
   platform/x11/desktop_host.cpp
+  platform/x11/idle_time.cpp
+  platform/x11/idle_host.cpp
 )
 
 set(WISPS_WAYLAND_SOURCES
