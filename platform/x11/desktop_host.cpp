@@ -361,7 +361,7 @@ int runDesktop(const DesktopRequest& command) {
     report(why);
     return 1;
   }
-  static MonitorPlan plan;  // one per process, as the saver is
+  MonitorPlan plan;
   if (!planMonitors(display, command, &plan)) {
     report("WISPS_X11_MONITOR is set but is not a monitor's area (x,y,width,height,x,y)");
     return 2;
