@@ -5,6 +5,9 @@
 #include "x11_monitors.h"
 #include "process_cpu.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -81,19 +84,45 @@ TEST_F(Idle, WaitingCostsNothing) {
   expectCleanExit();
 }
 
-// xscreensaver marks the root window while it runs: then it is the one to
-// run Wisps, and --idle says so and ends.
+// The xscreensaver daemon marks the root window while it runs: then it is
+// the one to run Wisps, and --idle says so and ends.
 TEST_F(Idle, GivesWayToXscreensaver) {
-  ASSERT_EQ(runWithDisplay(server, "xprop -root -f _SCREENSAVER_VERSION 8s "
-                                   "-set _SCREENSAVER_VERSION 6.06"),
-            0);
+  // As root, xscreensaver gives up at once: it runs as nobody, as users run it.
+  uid_t uid = 0;
+  gid_t gid = 0;
+  if (geteuid() == 0) {
+    passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no unprivileged user to run the daemon";
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+  }
+  char pattern[] = "/tmp/wisps-idle-home-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string home = pattern;
+  ASSERT_EQ(chown(home.c_str(), uid ? uid : geteuid(), uid ? gid : getegid()), 0);
+  ChildProcess daemon;
+  ASSERT_TRUE(daemon.start({"xscreensaver", "-no-splash"},
+                           {"DISPLAY=" + server.name, "HOME=" + home, "USER=nobody",
+                            "LOGNAME=nobody"},
+                           uid, gid));
+  std::vector<std::string> environment = {"DISPLAY=" + server.name, "HOME=" + home,
+                                          "USER=nobody", "LOGNAME=nobody"};
+  // Up once its own command finds it.
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
+    ChildProcess command;
+    return command.start({"xscreensaver-command", "-time"}, environment, uid, gid) &&
+           command.waitFor(10000) && command.exitCode() == 0;
+  })) << daemon.errors();
   start({"--idle", "1"});
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "it did not end";
   EXPECT_EQ(wisps.exitCode(), 1);
   std::string said = wisps.errors();
-  EXPECT_NE(said.find("xscreensaver 6.06"), std::string::npos) << said;
+  EXPECT_NE(said.find("xscreensaver 6"), std::string::npos) << said;
   EXPECT_NE(said.find("~/.xscreensaver"), std::string::npos) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  daemon.signal(SIGTERM);
+  daemon.waitFor(kExitTimeoutMs);
+  EXPECT_EQ(std::system(("rm -rf '" + home + "'").c_str()), 0);
 }
 
 }  // namespace
