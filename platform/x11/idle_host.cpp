@@ -23,21 +23,36 @@ namespace {
 // While the saver runs, how often its end is looked for.
 const int kSaverCheckMs = 250;
 
-// xscreensaver marks the root window while it runs, and takes it away when
-// it ends.
-bool xscreensaverVersion(Display* display, std::string* version) {
-  Atom name = XInternAtom(display, "_SCREENSAVER_VERSION", True);
-  if (name == None) return false;
+// The version xscreensaver writes on a window while it runs: its own
+// window, a child of the root (where xscreensaver-command looks), or the
+// root itself in older versions. The window goes when the daemon does.
+bool versionOn(Display* display, Window window, Atom name, std::string* version) {
   Atom type = None;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  bool found = XGetWindowProperty(display, DefaultRootWindow(display), name, 0, 64, False,
-                                  AnyPropertyType, &type, &format, &items, &after,
-                                  &data) == Success &&
-               type != None;
-  if (found && format == 8 && data) *version = printable(reinterpret_cast<char*>(data));
+  bool found = XGetWindowProperty(display, window, name, 0, 64, False, XA_STRING, &type, &format,
+                                  &items, &after, &data) == Success &&
+               type == XA_STRING && format == 8 && data;
+  if (found) *version = printable(reinterpret_cast<char*>(data));
   if (data) XFree(data);
+  return found;
+}
+
+bool xscreensaverVersion(Display* display, std::string* version) {
+  Atom name = XInternAtom(display, "_SCREENSAVER_VERSION", True);
+  if (name == None) return false;
+  Window root = DefaultRootWindow(display), rootReturn = 0, parent = 0, *children = nullptr;
+  bool found = versionOn(display, root, name, version);
+  unsigned int count = 0;
+  if (!found && XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+    // A child may go between the listing and the look: its error is not ours.
+    for (unsigned int i = 0; i < count && !found; ++i)
+      found = windowExists(display, children[i]) && versionOn(display, children[i], name, version);
+    XSync(display, False);
+    clearX11Error();
+  }
+  if (children) XFree(children);
   return found;
 }
 
