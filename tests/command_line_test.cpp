@@ -209,6 +209,58 @@ TEST(CommandLine, TheWallpaperLayerIsBottomUnlessBackgroundIsAsked) {
   }
 }
 
+// --span goes with full screen on X11; --idle takes whole seconds, one to a day.
+TEST(CommandLine, SpanAndIdleTakeWhatTheyMean) {
+  const struct {
+    std::vector<std::string> args;
+    CommandKind kind;
+    bool span;
+    unsigned idleSeconds;
+  } accepted[] = {
+      {{"-s", "--span"}, CommandKind::Desktop, true, 0},
+      {{"--span", "/s", "--x11"}, CommandKind::Desktop, true, 0},
+      {{"-s"}, CommandKind::Desktop, false, 0},
+      {{"--idle", "1"}, CommandKind::Idle, false, 1},
+      {{"--idle", "300", "--x11"}, CommandKind::Idle, false, 300},
+      {{"--idle", "86400"}, CommandKind::Idle, false, 86400},
+  };
+  for (const auto& c : accepted) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.command.kind, c.kind) << shown;
+    EXPECT_EQ(parsed.command.span, c.span) << shown;
+    EXPECT_EQ(parsed.command.idleSeconds, c.idleSeconds) << shown;
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } refused[] = {
+      {{"--span"}, "--span goes with -s on X11"},
+      {{"-s", "--span", "--wayland"}, "--span goes with -s on X11"},
+      {{"-p", "12", "--span"}, "--span goes with -s on X11"},
+      {{"--idle"}, "needs a number of seconds"},
+      {{"--idle", "0"}, "not a number of seconds from 1 to 86400: '0'"},
+      {{"--idle", "86401"}, "from 1 to 86400"},
+      {{"--idle", "-5"}, "from 1 to 86400"},
+      {{"--idle", "+5"}, "from 1 to 86400"},
+      {{"--idle", "5s"}, "from 1 to 86400"},
+      {{"--idle", "99999999999999999999"}, "from 1 to 86400"},
+      {{"--idle", "5", "-s"}, "unexpected argument '-s'"},
+      {{"--idle", "5", "--wayland"}, "swayidle"},
+      {{"--idle", "5", "--span"}, "--span goes with -s on X11"},
+  };
+  for (const auto& c : refused) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    EXPECT_FALSE(parsed.ok) << shown;
+    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
+  }
+}
+
 TEST(CommandLine, WindowIdsAreDecimalOrHexWithinThirtyTwoBits) {
   unsigned long id = 0;
   EXPECT_TRUE(parseWindowId("4294967295", &id));

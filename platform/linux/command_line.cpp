@@ -78,6 +78,25 @@ bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
   return false;
 }
 
+// Whole seconds, from one to a day.
+bool takeIdleSeconds(int argc, char** argv, unsigned* seconds, std::string* error) {
+  if (argc < 3) {
+    *error = "--idle needs a number of seconds without input";
+    return false;
+  }
+  std::string text = argv[2];
+  unsigned long value = 0;
+  bool digits = !text.empty() && text.size() <= 6;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (digits) value = std::stoul(text);
+  if (!digits || value < 1 || value > 86400) {
+    *error = "--idle: not a number of seconds from 1 to 86400: '" + printable(text) + "'";
+    return false;
+  }
+  *seconds = static_cast<unsigned>(value);
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -107,6 +126,12 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
   if (isSwitch(folded, "s")) {
     command->mode = SaverMode::FullScreen;
     return noMoreArguments(argc, argv, 2, error);
+  }
+  if (first == "--idle") {
+    command->kind = CommandKind::Idle;
+    command->mode = SaverMode::FullScreen;
+    return takeIdleSeconds(argc, argv, &command->idleSeconds, error) &&
+           noMoreArguments(argc, argv, 3, error);
   }
   if (first == "--wallpaper") {
     // Input ends nothing, as in a window someone else owns.
@@ -160,7 +185,12 @@ Taken takeWallpaperLayer(int argc, char** argv, int* at, std::string* layer, std
 bool serverFits(const CommandLine& command, const std::string& forced, std::string* error) {
   bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen ||
                      command.wallpaper;
-  if (!forced.empty() && command.kind != CommandKind::Desktop) {
+  if (command.kind == CommandKind::Idle && command.server == DisplayServer::Wayland) {
+    *error = "--idle watches X11's idle time; on Wayland, start wisps -s from the compositor's "
+             "idle daemon (swayidle)";
+    return false;
+  }
+  if (!forced.empty() && command.kind != CommandKind::Desktop && command.kind != CommandKind::Idle) {
     *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
     return false;
   }
@@ -178,6 +208,12 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
     *error = "--xdg-fullscreen goes with -s on Wayland";
     return false;
   }
+  if (command.span && (command.kind != CommandKind::Desktop ||
+                       command.mode != SaverMode::FullScreen ||
+                       command.server == DisplayServer::Wayland)) {
+    *error = "--span goes with -s on X11";
+    return false;
+  }
   return true;
 }
 
@@ -192,10 +228,10 @@ bool layerFits(const CommandLine& command, const std::string& layer, std::string
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
   *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
                          DisplayServer::Any,   false,             false,
-                         WallpaperLayer::Bottom};
+                         WallpaperLayer::Bottom, false, 0};
   std::vector<char*> rest;
   std::string forced;
-  bool xdgFullScreen = false;
+  bool xdgFullScreen = false, span = false;
   std::string layer;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
@@ -210,6 +246,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
       forced = arg;
     } else if (i > 0 && arg == "--xdg-fullscreen") {
       xdgFullScreen = true;
+    } else if (i > 0 && arg == "--span") {
+      span = true;
     } else {
       rest.push_back(argv[i]);
     }
@@ -221,12 +259,14 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
                                             : DisplayServer::Any;
   command->xdgFullScreen = xdgFullScreen;
   command->wallpaperLayer = layer == "background" ? WallpaperLayer::Background : WallpaperLayer::Bottom;
+  command->span = span;
   return serverFits(*command, forced, error) && layerFits(*command, layer, error);
 }
 
 const char* commandUsage() {
   return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
          "       wisps --wallpaper [--wallpaper-layer bottom | background]\n"
+         "       wisps --idle SECONDS\n"
          "       wisps --headless [options]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
          "  (no option)            the saver in a window; Escape or q closes it\n"
@@ -243,6 +283,10 @@ const char* commandUsage() {
          "                         background (beside it, below desktop icons)\n"
          "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
          "                         the compositor offers layer-shell overlays\n"
+         "  --span                 with -s on X11: one picture across all monitors,\n"
+         "                         not one on each\n"
+         "  --idle SECONDS         X11: after SECONDS without input, -s until input\n"
+         "                         ends it, then wait again, until stopped\n"
          "  -c, /c                 configure: there is nothing to configure\n"
          "  --x11, --wayland       use that display server, anywhere on the line (by\n"
          "                         default Wayland when WAYLAND_DISPLAY names one that\n"

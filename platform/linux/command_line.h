@@ -8,7 +8,7 @@
 
 #include <string>
 
-enum class CommandKind { Help, Version, Configure, Headless, Desktop };
+enum class CommandKind { Help, Version, Configure, Headless, Desktop, Idle };
 
 /// Which display server a desktop mode uses: Wayland when WAYLAND_DISPLAY
 /// names one that answers (window and full screen only), else X11; or the
@@ -25,6 +25,8 @@ struct CommandLine {
   bool wallpaper;            // --wallpaper: behind the windows (mode ForeignWindow)
   bool xdgFullScreen;        // --xdg-fullscreen: -s as an xdg toplevel, not an overlay
   WallpaperLayer wallpaperLayer;  // --wallpaper-layer: bottom unless asked
+  bool span;                 // --span: -s on X11 as one picture across all monitors
+  unsigned idleSeconds;      // --idle: how long without input starts the saver
 };
 
 /// Reads the command line; false with one line of reason when it is wrong.

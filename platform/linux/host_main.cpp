@@ -8,6 +8,7 @@
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_host.h"
 #include "platform/x11/desktop_host.h"
+#include "platform/x11/idle_host.h"
 #include "sim/puff_motion.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 // WAYLAND_DISPLAY; everything else, and every X window id, is X11's.
 static bool usesWayland(const CommandLine& command) {
   if (command.server != DisplayServer::Any) return command.server == DisplayServer::Wayland;
+  if (command.span) return false;  // one X window across the monitors
   if (command.mode != SaverMode::Window && command.mode != SaverMode::FullScreen) return false;
   const char* named = std::getenv("WAYLAND_DISPLAY");
   return named && *named && waylandAnswers();
@@ -50,6 +52,16 @@ int main(int argc, char** argv) {
       return printed(0);
     case CommandKind::Headless:
       return runHeadless(command.headless);
+    case CommandKind::Idle:
+      endWithinASecondOfAStop(0);
+      // Under a Wayland compositor, X11's idle time sees only X clients' input.
+      if (command.server == DisplayServer::Any && std::getenv("WAYLAND_DISPLAY") &&
+          *std::getenv("WAYLAND_DISPLAY") && waylandAnswers()) {
+        report("--idle watches X11's idle time; on Wayland, start wisps -s from the "
+               "compositor's idle daemon (swayidle), or force X11 with --x11");
+        return 1;
+      }
+      return runIdle(command.idleSeconds);
     case CommandKind::Desktop:
       // A stalled X server or compositor must not keep a stopped saver
       // alive: the documented status for a stop here is 0.
@@ -57,7 +69,8 @@ int main(int argc, char** argv) {
       if (usesWayland(command))
         return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
                                           command.wallpaperLayer});
-      return runDesktop(DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow});
+      return runDesktop(
+          DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow, command.span});
   }
   return 2;
 }

@@ -1,7 +1,8 @@
 // runDesktop: one event loop that hands X input to the close rules and
 // delivers the saver's timer ticks while the window can be seen, and a
 // teardown that every way of ending goes through: input,
-// SIGTERM/SIGINT/SIGHUP, or the window destroyed.
+// SIGTERM/SIGINT/SIGHUP, or the window destroyed. Full screen draws on the
+// first monitor here and starts a process for each of the others.
 #include "platform/x11/desktop_host.h"
 
 #include "platform/posix/backend.h"
@@ -13,6 +14,8 @@
 #include "platform/posix/saver_window.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/posix/visibility.h"
+#include "platform/x11/monitor_processes.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/screen_power.h"
 #include "platform/x11/x11_display.h"
 
@@ -29,6 +32,22 @@
 
 namespace {
 
+// How full screen shares out the monitors: the first process follows the
+// monitors and holds the input; the others' processes each draw on the one
+// monitor they were given.
+struct MonitorPlan {
+  bool perMonitor;       // full screen, one saver per monitor
+  bool followsMonitors;  // the first process: watches the layout, starts the others
+  MonitorArea area;      // where this process draws, when perMonitor
+  int pointerX;          // where the pointer was when the saver started
+  int pointerY;
+  MonitorLayout layout;       // as last read, for the first process
+  uint64_t layoutDueMs;       // a change heard, to be read once it holds; 0 if none
+  MonitorProcesses others;
+};
+
+const uint64_t kLayoutSettleMs = 250;
+
 
 struct LoopState {
   DesktopWindow* desktop;
@@ -41,6 +60,7 @@ struct LoopState {
   SaverVisibility visibility;
   ScreenPower power;
   bool drawNow;  // just seen again: the next frame is due at once
+  MonitorPlan* plan;
 };
 
 bool translateInput(LoopState* loop, XEvent* event, InputEvent* input) {
@@ -128,6 +148,10 @@ void followScreenPower(LoopState* loop, uint64_t now, bool askNow) {
 }
 
 void handleEvent(LoopState* loop, XEvent* event) {
+  if (loop->plan->followsMonitors && monitorsMayHaveChanged(loop->desktop->display, *event)) {
+    loop->plan->layoutDueMs = monotonicMs() + kLayoutSettleMs;
+    return;
+  }
   if (event->type == ConfigureNotify) {
     noteSize(loop, event->xconfigure);
     return;
@@ -142,6 +166,24 @@ void handleEvent(LoopState* loop, XEvent* event) {
   if (!translateInput(loop, event, &input)) return;
   if (inputCloses(&loop->watch, input)) loop->closing = true;
   if (loop->visibility.hiddenBy & kHiddenScreenOff) followScreenPower(loop, monotonicMs(), true);
+}
+
+// A new layout, once it has held: the savers of monitors gone end, new
+// monitors get theirs, and this window moves to the first monitor (a new
+// size rebuilds the saver at once, the wait being over).
+void followMonitors(LoopState* loop) {
+  MonitorPlan* plan = loop->plan;
+  if (!plan->layoutDueMs || monotonicMs() < plan->layoutDueMs) return;
+  plan->layoutDueMs = 0;
+  MonitorLayout now = readMonitors(loop->desktop->display);
+  if (sameLayout(now, plan->layout)) return;
+  plan->layout = now;
+  followLayout(&plan->others, now, plan->pointerX, plan->pointerY);
+  const MonitorArea& first = now.areas[0];
+  XMoveResizeWindow(loop->desktop->display, loop->desktop->window, first.x, first.y, first.width,
+                    first.height);
+  if (first.width != loop->wanted.width || first.height != loop->wanted.height)
+    loop->wanted = SettlingSize{first.width, first.height, monotonicMs()};
 }
 
 void drainEvents(LoopState* loop) {
@@ -167,9 +209,12 @@ void waitForEvents(Display* display, int milliseconds) {
 // waiting to hold: -1 (wait for an event) when neither is due.
 int hiddenWaitMs(const LoopState& loop, uint64_t now) {
   int wait = msUntilPowerAsk(loop.power, now);
-  if (loop.wanted.dueMs) {
-    int resize = loop.wanted.dueMs > now ? static_cast<int>(loop.wanted.dueMs - now) : 0;
-    if (wait < 0 || resize < wait) wait = resize;
+  uint64_t dues[] = {loop.wanted.dueMs, loop.plan->layoutDueMs,
+                     loop.plan->others.count > 0 ? now + kMonitorCheckMs : 0};
+  for (uint64_t due : dues) {
+    if (!due) continue;
+    int until = due > now ? static_cast<int>(due - now) : 0;
+    if (wait < 0 || until < wait) wait = until;
   }
   return wait;
 }
@@ -183,6 +228,9 @@ void runLoop(LoopState* loop) {
   for (;;) {
     drainEvents(loop);
     if (stopRequested() || lastX11Error().happened) loop->closing = true;
+    // Input on another monitor's window ends them all.
+    if (monitorProcessEndedByInput(&loop->plan->others)) loop->closing = true;
+    if (!loop->closing) followMonitors(loop);
     if (!loop->closing) followResize(loop);
     if (loop->closing) return;
     uint64_t now = monotonicMs();
@@ -231,10 +279,14 @@ bool saverCanDraw(Display* display, HWND saver) {
   return false;
 }
 
-int hostSaver(Display* display, DesktopWindow* desktop) {
+int hostSaver(Display* display, DesktopWindow* desktop, MonitorPlan* plan) {
   // The library's own creation work comes first: where the pointer starts.
   int pointerX = 0, pointerY = 0;
   pointerPosition(*desktop, &pointerX, &pointerY);
+  if (plan->perMonitor) {
+    pointerX = plan->pointerX;
+    pointerY = plan->pointerY;
+  }
   GlxSurface surface{display, desktop->window, desktop->visual};
   HWND saver = createSaverWindowOn(glxBackend(), &surface, desktop->width, desktop->height);
   if (!saver) {
@@ -243,23 +295,61 @@ int hostSaver(Display* display, DesktopWindow* desktop) {
   }
   LoopState loop{desktop, &surface, saver, watchInput(desktop->mode, pointerX, pointerY),
                  false, false, {desktop->width, desktop->height, 0}, SaverVisibility{0},
-                 watchScreenPower(display), false};
+                 watchScreenPower(display), false, plan};
   // A window given to us may be hidden already; the covering is heard of
   // only when it changes.
   noteHiddenBy(&loop, kHiddenUnmapped, !windowViewable(display, desktop->window));
   bool drawing = saverCanDraw(display, saver);
   if (drawing) {
-    if (desktop->mode == SaverMode::FullScreen && !takeInput(*desktop, stopRequested) &&
-        !stopRequested())
+    // One process holds the input for every monitor.
+    bool takesInput = desktop->mode == SaverMode::FullScreen &&
+                      (!plan->perMonitor || plan->followsMonitors);
+    if (takesInput && !takeInput(*desktop, stopRequested) && !stopRequested())
       report("could not take the keyboard and pointer; input may not close the saver");
     runLoop(&loop);
   }
+  endMonitorProcesses(&plan->others);
   if (loop.saver) destroySaverWindow(loop.saver);
   XSync(display, False);
   bool gone = loop.windowGone || !windowExists(display, desktop->window);
   closeDesktopWindow(desktop, gone);
   if (!drawing) return 1;
   return reportXError(gone);
+}
+
+}  // namespace
+
+namespace {
+
+// Full screen without --span: this process's monitor, and the others'
+// processes started before this one's saver is made, so that all come up
+// together. False for an assignment that cannot be read.
+bool planMonitors(Display* display, const DesktopRequest& command, MonitorPlan* plan) {
+  *plan = MonitorPlan{};
+  if (command.mode != SaverMode::FullScreen || command.span) return true;
+  plan->perMonitor = true;
+  MonitorAssignment given{};
+  bool malformed = false;
+  if (assignedMonitor(&given, &malformed)) {
+    plan->area = given.area;
+    plan->pointerX = given.pointerX;
+    plan->pointerY = given.pointerY;
+    return true;
+  }
+  if (malformed) return false;
+  plan->followsMonitors = true;
+  plan->layout = readMonitors(display);
+  plan->area = plan->layout.areas[0];
+  DesktopWindow probe{};
+  probe.display = display;
+  pointerPosition(probe, &plan->pointerX, &plan->pointerY);
+  // Word of a change from now on, so none is missed between here and the loop.
+  watchMonitors(display);
+  XWindowAttributes root;
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  XSelectInput(display, DefaultRootWindow(display), root.your_event_mask | StructureNotifyMask);
+  followLayout(&plan->others, plan->layout, plan->pointerX, plan->pointerY);
+  return true;
 }
 
 }  // namespace
@@ -271,15 +361,22 @@ int runDesktop(const DesktopRequest& command) {
     report(why);
     return 1;
   }
+  MonitorPlan plan;
+  if (!planMonitors(display, command, &plan)) {
+    report("WISPS_X11_MONITOR is set but is not a monitor's area (x,y,width,height,x,y)");
+    return 2;
+  }
   DesktopWindow desktop;
   WindowFailure failure = WindowFailure::NoVisual;
   int status = 0;
-  if (!openDesktopWindow(display, command, &desktop, &failure, &why)) {
+  if (!openDesktopWindow(display, command, &desktop, &failure, &why,
+                         plan.perMonitor ? &plan.area : nullptr)) {
+    endMonitorProcesses(&plan.others);
     if (stopRequested()) return 0;  // stopped before the saver was up: nothing went wrong
     report(why);
     status = failure == WindowFailure::BadWindowId ? 2 : 1;
   } else {
-    status = hostSaver(display, &desktop);
+    status = hostSaver(display, &desktop, &plan);
   }
   XSync(display, False);  // the connection itself closes with the process
   return status;

@@ -8,4 +8,5 @@ struct DesktopRequest {
   SaverMode mode;
   unsigned long windowId;   // for Preview and a foreign window; 0 for xscreensaver's
   bool xscreensaverWindow;  // -root without -window-id: find the window at run time
+  bool span = false;        // full screen: one picture across all monitors
 };

@@ -4,6 +4,7 @@
 
 #include "platform/x11/glx_surface.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/x11/window_manners.h"
 #include "platform/x11/x11_display.h"
 
 #include <X11/Xutil.h>
@@ -91,19 +92,24 @@ bool openOrdinaryWindow(Display* display, DesktopWindow* out, std::string* why) 
   if (!makeOwnWindow(display, root, 0, 0, kWindowWidth, kWindowHeight, false, out, why))
     return false;
   nameWindow(display, out->window, "Wisps");
+  setWindowManners(display, out->window, "Wisps", false);
   out->closeRequest = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, out->window, &out->closeRequest, 1);
   return true;
 }
 
-bool openFullScreen(Display* display, DesktopWindow* out, std::string* why) {
+// Over one monitor, or over the whole root following its size.
+bool openFullScreen(Display* display, const MonitorArea* monitor, DesktopWindow* out,
+                    std::string* why) {
   Window root = DefaultRootWindow(display);
   XWindowAttributes rootArea;
   XGetWindowAttributes(display, root, &rootArea);
-  if (!makeOwnWindow(display, root, 0, 0, rootArea.width, rootArea.height, true, out, why))
+  MonitorArea area = monitor ? *monitor : MonitorArea{0, 0, rootArea.width, rootArea.height};
+  if (!makeOwnWindow(display, root, area.x, area.y, area.width, area.height, true, out, why))
     return false;
   nameWindow(display, out->window, "Screen Saver");
-  followSizeOf(display, root, out);  // a monitor added or removed
+  setWindowManners(display, out->window, "Screen Saver", true);
+  if (!monitor) followSizeOf(display, root, out);  // a monitor added or removed
   out->blankCursor = makeBlankCursor(display, out->window);
   XDefineCursor(display, out->window, out->blankCursor);
   return true;
@@ -153,15 +159,15 @@ bool targetWindow(Display* display, const DesktopRequest& command, Window* targe
   return true;
 }
 
-bool openChosenWindow(Display* display, const DesktopRequest& command, DesktopWindow* out,
-                      WindowFailure* failure, std::string* why) {
+bool openChosenWindow(Display* display, const DesktopRequest& command, const MonitorArea* monitor,
+                      DesktopWindow* out, WindowFailure* failure, std::string* why) {
   *failure = WindowFailure::NoVisual;
   Window target = 0;
   switch (command.mode) {
     case SaverMode::Window:
       return openOrdinaryWindow(display, out, why);
     case SaverMode::FullScreen:
-      return openFullScreen(display, out, why);
+      return openFullScreen(display, monitor, out, why);
     case SaverMode::Preview:
       return targetWindow(display, command, &target, failure, why) &&
              openPreview(display, target, out, why);
@@ -176,9 +182,9 @@ bool openChosenWindow(Display* display, const DesktopRequest& command, DesktopWi
 }  // namespace
 
 bool openDesktopWindow(Display* display, const DesktopRequest& command, DesktopWindow* out,
-                       WindowFailure* failure, std::string* why) {
+                       WindowFailure* failure, std::string* why, const MonitorArea* monitor) {
   *out = DesktopWindow{display, command.mode, 0, false, 0, 0, 0, 0, 0, 0, 0};
-  if (!openChosenWindow(display, command, out, failure, why)) {
+  if (!openChosenWindow(display, command, monitor, out, failure, why)) {
     closeDesktopWindow(out, false);
     return false;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/x11/desktop_request.h"
+#include "platform/x11/monitors.h"
 
 #include <X11/Xlib.h>
 
@@ -27,9 +28,11 @@ struct DesktopWindow {
 enum class WindowFailure { BadWindowId, NoVisual };
 
 /// Makes (or looks up) the window the command line asks for, maps it and
-/// waits until it is shown. False with a reason otherwise.
+/// waits until it is shown. False with a reason otherwise. Full screen
+/// covers `monitor` when given, else the whole root, following its size.
 bool openDesktopWindow(Display* display, const DesktopRequest& command, DesktopWindow* out,
-                       WindowFailure* failure, std::string* why);
+                       WindowFailure* failure, std::string* why,
+                       const MonitorArea* monitor = nullptr);
 /// Full screen takes the keyboard and pointer, retrying briefly while
 /// another client holds them, unless `stopping` says to give up. False when
 /// it could not.

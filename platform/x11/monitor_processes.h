@@ -1,0 +1,40 @@
+// Full screen on several X monitors: the first process draws on the first
+// monitor and holds the keyboard and pointer; every other monitor gets a
+// process of its own (one saver per process), started afresh from the
+// program file, which draws there and takes no input of its own.
+#pragma once
+
+#include "platform/x11/monitors.h"
+
+#include <sys/types.h>
+
+/// What a monitor's process is given: where it draws, and where the pointer
+/// was when the saver started, the one reference a move is measured from.
+struct MonitorAssignment {
+  MonitorArea area;
+  int pointerX;
+  int pointerY;
+};
+
+struct MonitorProcesses {
+  pid_t children[kMaxMonitors];  // 0 for a slot whose process ended
+  MonitorArea areas[kMaxMonitors];  // each one's monitor
+  int count;
+};
+
+/// How often the first process looks at the others.
+const int kMonitorCheckMs = 500;
+
+/// Whether this process was started for one monitor; false for the first
+/// (or only) process. A malformed assignment is refused with a reason.
+bool assignedMonitor(MonitorAssignment* out, bool* malformed);
+/// A process for every monitor of `layout` but the first: those whose
+/// monitor is gone are ended, those whose monitor stays carry on, and a new
+/// monitor gets a new one.
+void followLayout(MonitorProcesses* processes, const MonitorLayout& layout, int pointerX,
+                  int pointerY);
+/// Whether one of them ended by input (exit 0) since the last look; one
+/// that failed said why and leaves its monitor alone.
+bool monitorProcessEndedByInput(MonitorProcesses* processes);
+/// Stops every one of them and waits for each.
+void endMonitorProcesses(MonitorProcesses* processes);

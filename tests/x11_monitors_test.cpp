@@ -1,0 +1,190 @@
+// `wisps -s` on an X server with two monitors of different sizes (Xvfb with
+// RandR monitors set by xrandr): a saver on each monitor, input on any of
+// them ending all, monitors coming and going; and the properties window
+// managers read off our windows, as xprop prints them.
+#include "x11_monitors.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST_F(TwoMonitors, EachMonitorGetsItsOwnSaverAndAKeyEndsThemAll) {
+  std::vector<unsigned long> strip = pixelsOf(server.display, kBelowRight);
+  start({"-s"});
+  std::vector<Window> windows = awaitWindows(2);
+  ASSERT_EQ(windows.size(), 2u) << wisps.errors();
+  Window left = windowOver(windows, kLeft), right = windowOver(windows, kRight);
+  ASSERT_NE(left, 0u) << "no window at the left monitor's geometry";
+  ASSERT_NE(right, 0u) << "no window at the right monitor's geometry";
+  // One process for each: the first draws on the first monitor, the
+  // other's process is its child.
+  pid_t rightPid = pidOf(right);
+  EXPECT_EQ(pidOf(left), wisps.pid);
+  EXPECT_EQ(parentOf(rightPid), wisps.pid);
+  EXPECT_TRUE(smokeCentredOn(kLeft));
+  EXPECT_TRUE(smokeCentredOn(kRight));
+  EXPECT_EQ(pixelsOf(server.display, kBelowRight), strip) << "drawn where no monitor shows it";
+  xdotool("key space");
+  expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
+  EXPECT_FALSE(windowAlive(server.display, left));
+  EXPECT_FALSE(windowAlive(server.display, right));
+  EXPECT_FALSE(processRunning(rightPid)) << "the right monitor's saver outlived the key";
+}
+
+// The pointer's move is measured in root coordinates from where it was when
+// the saver started, whichever monitor's window it is over.
+TEST_F(TwoMonitors, APointerMoveOnTheOtherMonitorCountsFromOneReference) {
+  xdotool("mousemove 2500 500");
+  start({"-s"});
+  ASSERT_EQ(awaitWindows(2).size(), 2u) << wisps.errors();
+  ASSERT_TRUE(smokeCentredOn(kRight));
+  xdotool("mousemove 2502 501");  // 3 px: not a move
+  expectStillRunning(1000);
+  xdotool("mousemove 2504 501");  // 5 px from where it started
+  expectCleanExit();
+}
+
+// A monitor removed or added, once the change holds, rebuilds: the saver
+// on the gone monitor ends, a new one comes, and the first monitor's saver
+// follows a new size of its own.
+TEST_F(TwoMonitors, MonitorsRemovedAndAddedWhileRunningRebuild) {
+  start({"-s"});
+  std::vector<Window> windows = awaitWindows(2);
+  ASSERT_EQ(windows.size(), 2u) << wisps.errors();
+  pid_t rightPid = pidOf(windowOver(windows, kRight));
+  ASSERT_TRUE(smokeCentredOn(kRight));
+
+  ASSERT_EQ(runWithDisplay(server, "xrandr --delmonitor B"), 0);
+  windows = awaitWindows(1);
+  ASSERT_EQ(windows.size(), 1u) << wisps.errors();
+  EXPECT_NE(windowOver(windows, kLeft), 0u);
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !processRunning(rightPid); }));
+
+  ASSERT_EQ(runWithDisplay(server, kSetRight), 0);
+  windows = awaitWindows(2);
+  ASSERT_EQ(windows.size(), 2u) << wisps.errors();
+  EXPECT_NE(windowOver(windows, kRight), 0u);
+  EXPECT_TRUE(smokeCentredOn(kRight));
+
+  const Area smaller{0, 0, 1600, 900};
+  // xrandr replaces a monitor holding an output only after deleting it.
+  ASSERT_EQ(runWithDisplay(server, "xrandr --delmonitor A"), 0);
+  ASSERT_EQ(runWithDisplay(server, "xrandr --setmonitor A 1600/423x900/238+0+0 screen"), 0);
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
+    return windowOver(windowsNamed(server.display, "Screen Saver"), smaller) != 0;
+  })) << "the first monitor's window did not follow its new size";
+  EXPECT_TRUE(smokeCentredOn(smaller));
+  EXPECT_TRUE(processRunning(wisps.pid));
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
+}
+
+// --span keeps one picture across the monitors; -root keeps to its one
+// window; neither starts another process.
+TEST_F(TwoMonitors, SpanAndGivenWindowsDrawInOneWindow) {
+  start({"-s", "--span"});
+  std::vector<Window> windows = awaitWindows(1);
+  ASSERT_EQ(windows.size(), 1u) << wisps.errors();
+  EXPECT_NE(windowOver(windows, Area{0, 0, 3200, 1080}), 0u);
+  EXPECT_TRUE(smokeCentredOn(Area{0, 0, 3200, 1080}));
+  expectStillRunning(600);
+  EXPECT_EQ(windowsNamed(server.display, "Screen Saver").size(), 1u);
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+
+  wisps = ChildProcess();
+  start({"-root"});
+  EXPECT_TRUE(smokeCentredOn(Area{0, 0, 3200, 1080}));
+  EXPECT_TRUE(windowsNamed(server.display, "Screen Saver").empty());
+  std::string children = readFile("/proc/" + std::to_string(wisps.pid) + "/task/" +
+                                  std::to_string(wisps.pid) + "/children");
+  EXPECT_EQ(children, "");
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
+// --- What window managers read off the windows ------------------------------
+
+// The icon in the build, as _NET_WM_ICON holds one size: width, height,
+// then ARGB pixels.
+std::vector<unsigned long> builtIcon(int size) {
+  std::string program = WISPS_BINARY;
+  std::string dir = program.substr(0, program.rfind('/'));
+  std::string name = std::to_string(size) + "x" + std::to_string(size);
+  std::string file = dir + "/icons/" + name + "/wisps.png";
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<unsigned long> icon;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return icon;
+  image.format = PNG_FORMAT_ARGB;
+  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return icon;
+  icon = {static_cast<unsigned long>(size), static_cast<unsigned long>(size)};
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+    icon.push_back(static_cast<unsigned long>(bytes[i]) << 24 | bytes[i + 1] << 16 |
+                   bytes[i + 2] << 8 | bytes[i + 3]);
+  return icon;
+}
+
+// The numbers xprop prints for a 32-bit cardinal property.
+std::vector<unsigned long> cardinals(const std::string& text) {
+  std::vector<unsigned long> values;
+  size_t equals = text.find(" = ");
+  if (equals == std::string::npos) return values;
+  std::stringstream list(text.substr(equals + 3));
+  std::string item;
+  while (std::getline(list, item, ',')) values.push_back(std::stoul(item));
+  return values;
+}
+
+class Manners : public DesktopOn<320, 240> {};
+
+TEST_F(Manners, WindowsCarryNamePidMachineIconAndFullScreenBypassesTheCompositor) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* title;
+    bool fullScreen;
+  };
+  char host[256] = {0};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  std::vector<unsigned long> small = builtIcon(16), medium = builtIcon(32);
+  ASSERT_EQ(small.size(), 2u + 16 * 16) << "no 16x16 icon in the build";
+  ASSERT_EQ(medium.size(), 2u + 32 * 32);
+  for (const Case& c : {Case{{}, "Wisps", false}, Case{{"-s"}, "Screen Saver", true}}) {
+    SCOPED_TRACE(c.title);
+    wisps = ChildProcess();
+    start(c.args);
+    Window window = awaitWindow(c.title);
+    ASSERT_NE(window, 0u) << wisps.errors();
+    std::string id = "xprop -id " + hex(window) + " ";
+    EXPECT_EQ(outputOf(server, id + "_NET_WM_NAME"),
+              std::string("_NET_WM_NAME(UTF8_STRING) = \"") + c.title + "\"\n");
+    EXPECT_EQ(outputOf(server, id + "_NET_WM_PID"),
+              "_NET_WM_PID(CARDINAL) = " + std::to_string(wisps.pid) + "\n");
+    EXPECT_EQ(outputOf(server, id + "WM_CLIENT_MACHINE"),
+              std::string("WM_CLIENT_MACHINE(STRING) = \"") + host + "\"\n");
+    std::string bypass = outputOf(server, id + "_NET_WM_BYPASS_COMPOSITOR");
+    if (c.fullScreen)
+      EXPECT_EQ(bypass, "_NET_WM_BYPASS_COMPOSITOR(CARDINAL) = 1\n");
+    else
+      EXPECT_EQ(bypass.find("(CARDINAL)"), std::string::npos) << bypass;
+    // The build's own icon pictures, the smallest sizes first.
+    std::vector<unsigned long> icon =
+        cardinals(outputOf(server, id + "-f _NET_WM_ICON 32c _NET_WM_ICON"));
+    ASSERT_GE(icon.size(), small.size() + medium.size());
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), icon.begin()));
+    EXPECT_TRUE(std::equal(medium.begin(), medium.end(), icon.begin() + small.size()));
+    wisps.signal(SIGTERM);
+    expectCleanExit();
+  }
+}
+
+}  // namespace
