@@ -155,14 +155,7 @@ TEST(WaylandUnseen, CostsNothingHiddenAndDrawsAgainAtOnceWhenSeen) {
 // The wallpaper's processes: the watcher and, for each output, its child.
 std::vector<pid_t> familyOf(pid_t pid) {
   std::vector<pid_t> pids = {pid};
-  std::string list =
-      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  for (size_t at = 0; at < list.size();) {
-    size_t end = list.find(' ', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
-    at = end + 1;
-  }
+  for (pid_t child : childrenOf(pid)) pids.push_back(child);
   return pids;
 }
 

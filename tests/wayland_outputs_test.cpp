@@ -24,19 +24,6 @@ const char* kLayout = " 1280 480";
 // as over days of docking.
 const int kPlugs = 15;
 
-std::vector<pid_t> childrenOf(pid_t pid) {
-  std::string list =
-      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<pid_t> pids;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = list.find(' ', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
-    at = end + 1;
-  }
-  return pids;
-}
-
 // A process's open descriptors, or those whose target starts with `kind`
 // (the compositor's buffers come and go with its timing; its clients'
 // connections are sockets).

@@ -117,3 +117,6 @@ struct PointerHelper {
   bool ready() const { return commands >= 0; }
   void send(const std::string& line);
 };
+
+/// The processes `pid` started, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid);
