@@ -125,29 +125,40 @@ TEST_F(KWin, TheWindowShowsSmokeAndClosesOnEscapeOrQButNotOtherKeys) {
 
 // KWin offers layer-shell: -s is an overlay on each output, with the
 // keyboard to itself; a key, a button or more than four pixels of motion
-// ends it, and it goes from every output.
-TEST_F(KWinTwoOutputs, FullScreenIsAnOverlayOnEveryOutputAndInputEndsIt) {
+// ends it, and it goes from every output. With --xdg-fullscreen each
+// output has a full-screen toplevel, which KWin activates one after the
+// other: that is no loss of focus, but another window taking it is.
+TEST_F(KWinTwoOutputs, FullScreenCoversEveryOutputAndInputEndsIt) {
   const struct {
     const char* how;
+    bool xdg;
     std::vector<std::string> ending;  // the helper's lines that end it
-  } cases[] = {{"a key", {"key 45"}},
-               {"a button", {"click"}},
-               {"motion", {"move 2 2", "move 3 0"}}};  // 2.8 pixels away, then 5.4
+  } cases[] = {{"a key", false, {"key 45"}},
+               {"a button", false, {"click"}},
+               {"motion", false, {"move 2 2", "move 3 0"}},  // four pixels away (no more than allowed), then seven
+               {"--xdg-fullscreen, a key", true, {"key 45"}},
+               {"--xdg-fullscreen, another window", true, {"window other 64 64"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     KWinInput input(session);
     ASSERT_TRUE(input.ready()) << input.helper.errors();
     wisps = ChildProcess();
-    start({"-s"}, {"WAYLAND_DEBUG=client"});
+    std::vector<std::string> args = {"-s"};
+    if (c.xdg) args.push_back("--xdg-fullscreen");
+    start(args, {"WAYLAND_DEBUG=client"});
     ASSERT_TRUE(showsSmoke("Virtual-0")) << wisps.errors().substr(0, 2000);
     ASSERT_TRUE(showsSmoke("Virtual-1")) << wisps.errors().substr(0, 2000);
-    int overlays = 0;
-    for (const ProtocolLine& line : protocolLog(wisps.errors()))
+    int overlays = 0, fullScreens = 0;
+    for (const ProtocolLine& line : protocolLog(wisps.errors())) {
       if (line.text.find(".get_layer_surface(") != std::string::npos &&
           line.text.find(", 3, \"screensaver\")") != std::string::npos)  // 3: the overlay layer
         ++overlays;
-    EXPECT_EQ(overlays, 2);
-    EXPECT_EQ(wisps.errors().find("xdg_toplevel"), std::string::npos) << "a toplevel as well";
+      if (line.text.find(".set_fullscreen(") != std::string::npos) ++fullScreens;
+    }
+    EXPECT_EQ(overlays, c.xdg ? 0 : 2);
+    EXPECT_EQ(fullScreens, c.xdg ? 2 : 0);
+    // Each toplevel has been activated by now; the saver stays.
+    if (c.xdg) expectStillRunning(500);
     // The pointer is seen on the saver first: a nudge and back.
     if (std::string(c.how) == "motion") {
       ASSERT_TRUE(input.send("move 1 0"));
