@@ -122,6 +122,27 @@ ScreenColours KWinSession::screenshot(const std::string& output) const {
   return path.empty() ? ScreenColours{} : readPng(path);
 }
 
+bool KWinSession::runScript(const std::string& source) const {
+  static int scripts = 0;
+  std::string name = "wisps-test-" + std::to_string(++scripts), path = dir + "/" + name + ".js";
+  {
+    std::ofstream out(path);
+    out << source;
+  }
+  std::string answer = dir + "/script.out";
+  int id = -1;
+  if (run("gdbus call --session --dest org.kde.KWin --object-path /Scripting --method "
+          "org.kde.kwin.Scripting.loadScript " + quoted(path) + " " + name + " > " + quoted(answer) +
+          " 2>&1") != 0 ||
+      std::sscanf(readFile(answer).c_str(), "(%d,)", &id) != 1 || id < 0) {
+    std::fprintf(stderr, "KWin did not load the script: %s", readFile(answer).c_str());
+    return false;
+  }
+  // start() runs the scripts loaded and not yet running.
+  return run("gdbus call --session --dest org.kde.KWin --object-path /Scripting --method "
+             "org.kde.kwin.Scripting.start >/dev/null 2>&1") == 0;
+}
+
 KWinInput::KWinInput(const KWinSession& session) {
   commandPipe = session.dir + "/input-commands";
   if (mkfifo(commandPipe.c_str(), 0600) != 0) return;

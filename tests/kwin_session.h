@@ -28,6 +28,9 @@ struct KWinSession {
   /// What an output shows now, as a PNG at its pixels; "" when KWin gave none.
   std::string screenshotFile(const std::string& output) const;
   ScreenColours screenshot(const std::string& output) const;
+  /// Loads and runs a KWin script (JavaScript), as Plasma's own scripts
+  /// run; whether KWin took it.
+  bool runScript(const std::string& source) const;
   /// Reaps what has ended of the group; whether nothing of it is left.
   bool reapedGroup() const;
 };

@@ -104,11 +104,12 @@ class KWinTwoOutputs : public KWin {
   KWinTwoOutputs() : KWin(2) {}
 };
 
-TEST_F(KWin, TheWindowShowsSmokeAndClosesOnEscapeOrQButNotOtherKeys) {
+// Escape, q, or KWin closing the window end it; other keys do not.
+TEST_F(KWin, TheWindowShowsSmokeAndClosesOnEscapeQOrAClose) {
   KWinInput input(session);
   ASSERT_TRUE(input.ready()) << input.helper.errors();
-  for (int key : {kKeyEscape, kKeyQ}) {
-    SCOPED_TRACE(key == kKeyEscape ? "Escape" : "q");
+  for (const char* how : {"Escape", "q", "closed by KWin"}) {
+    SCOPED_TRACE(how);
     wisps = ChildProcess();
     start({}, {"WAYLAND_DEBUG=client"});
     ASSERT_TRUE(showsSmoke("Virtual-0")) << wisps.errors().substr(0, 2000);
@@ -117,8 +118,17 @@ TEST_F(KWin, TheWindowShowsSmokeAndClosesOnEscapeOrQButNotOtherKeys) {
     EXPECT_NE(log.find(".set_app_id(\"wisps\")"), std::string::npos);
     EXPECT_EQ(log.find(".get_layer_surface("), std::string::npos);
     ASSERT_TRUE(input.send("key " + std::to_string(kKeySpace)));
+    ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
     expectStillRunning(500);
-    ASSERT_TRUE(input.send("key " + std::to_string(key)));
+    if (std::string(how) == "Escape") {
+      ASSERT_TRUE(input.send("key " + std::to_string(kKeyEscape)));
+    } else if (std::string(how) == "q") {
+      ASSERT_TRUE(input.send("key " + std::to_string(kKeyQ)));
+    } else {
+      // What the title bar's close button and Alt+F4 do.
+      ASSERT_TRUE(session.runScript("for (const window of workspace.clientList())\n"
+                                    "  if (window.resourceClass == 'wisps') window.closeWindow();\n"));
+    }
     expectCleanExit();
   }
 }
