@@ -4,10 +4,12 @@
 #include "wayland_session.h"  // readPng
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <thread>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,6 +77,11 @@ KWinSession::KWinSession(int outputs, int width, int height) {
 }
 
 KWinSession::~KWinSession() {
+  if (plasma.pid > 0 && !plasma.exited()) {
+    plasma.signal(SIGTERM);
+    if (!plasma.waitFor(5000)) plasma.signal(SIGKILL);
+    plasma.waitFor(1000);
+  }
   if (group.pid > 0 && !group.exited()) {
     kill(-group.pid, SIGTERM);  // `timeout` passes it on to its group too
     if (!group.waitFor(5000)) kill(-group.pid, SIGKILL);
@@ -141,6 +148,43 @@ bool KWinSession::runScript(const std::string& source) const {
   // start() runs the scripts loaded and not yet running.
   return run("gdbus call --session --dest org.kde.KWin --object-path /Scripting --method "
              "org.kde.kwin.Scripting.start >/dev/null 2>&1") == 0;
+}
+
+bool KWinSession::startPlasma() {
+  // A clean environment, as KWin's: the session's HOME, so Plasma starts
+  // with its shipped layout; Qt is asked for Wayland as Plasma's own
+  // Wayland session asks.
+  // What the bus starts for it reaches KWin too, as Plasma's own start
+  // tells the bus.
+  if (run("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+          "--method org.freedesktop.DBus.UpdateActivationEnvironment \"{'WAYLAND_DISPLAY': '" +
+          socket + "', 'QT_QPA_PLATFORM': 'wayland'}\" >/dev/null") != 0)
+    return false;
+  if (!plasma.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
+                     "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
+                     "WAYLAND_DISPLAY=" + socket, "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+                     "QT_QPA_PLATFORM=wayland", "plasmashell"},
+                    {}))
+    return false;
+  // KWin lists its windows to its own log: Plasma's desktop is a desktop
+  // window on each output, its panel a dock.
+  return eventually(60000, [&] {
+    if (plasma.waitFor(0)) return true;
+    if (!runScript("for (const window of workspace.clientList())\n"
+                   "  if (window.dock) print('wisps-test dock', window.x, window.y, window.width,"
+                   " window.height);\n"
+                   "  else if (window.desktopWindow) print('wisps-test desktop');\n"))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string log = group.errors();
+    size_t dock = log.rfind("wisps-test dock ");
+    if (dock == std::string::npos || log.find("wisps-test desktop") == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return false;
+    }
+    return std::sscanf(log.c_str() + dock, "wisps-test dock %d %d %d %d", &panel.x, &panel.y,
+                       &panel.width, &panel.height) == 4;
+  }) && !plasma.exited() && panel.width > 0;
 }
 
 KWinInput::KWinInput(const KWinSession& session) {

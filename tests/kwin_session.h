@@ -33,6 +33,15 @@ struct KWinSession {
   bool runScript(const std::string& source) const;
   /// Reaps what has ended of the group; whether nothing of it is left.
   bool reapedGroup() const;
+
+  /// Starts Plasma's desktop shell on it, as a Plasma session does, and
+  /// waits until its desktop and its panel are up; whether they came.
+  bool startPlasma();
+  ChildProcess plasma;
+  /// Where Plasma's panel is, in the compositor's coordinates.
+  struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+  } panel;
 };
 
 /// The project's fake input helper on the session's seat: "key CODE",

@@ -7,6 +7,8 @@
 #include "kwin_session.h"
 #include "wayland_session.h"  // readPng, shareOfColour, cpuSeconds, protocolLog
 
+#include <png.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -47,6 +49,34 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     at = end + 1;
   }
   return pids;
+}
+
+// The colours of a rectangle of a PNG (all zero when it cannot be read).
+ScreenColours areaColours(const std::string& path, const KWinSession::Area& area) {
+  ScreenColours colours;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return colours;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return colours;
+  int right = std::min<int>(area.x + area.width, image.width);
+  int bottom = std::min<int>(area.y + area.height, image.height);
+  double lit = 0, all = 0;
+  for (int y = std::max(area.y, 0); y < bottom; ++y) {
+    for (int x = std::max(area.x, 0); x < right; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+      all += 1;
+      if (p[0] + p[1] + p[2] <= 12) continue;
+      lit += 1;
+      colours.red += p[0], colours.green += p[1], colours.blue += p[2];
+    }
+  }
+  if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
+  colours.lit = all > 0 ? lit / all : 0;
+  colours.width = right - area.x;
+  colours.height = bottom - area.y;
+  return colours;
 }
 
 class KWin : public ::testing::Test {
@@ -237,6 +267,70 @@ TEST_F(KWinTwoOutputs, TheWallpaperIsBelowWindowsAndInputEndsNothing) {
   EXPECT_EQ(wisps.errors(), "");
   EXPECT_TRUE(eventually(3000, [&] { return !blueDominant(session.screenshot("Virtual-0")); }))
       << "the wallpaper stayed";
+}
+
+// Plasma's desktop as it starts the first time: its own background on
+// every output and a panel at the bottom. The wallpaper shows above that
+// background and below the panel; -s covers both, and a key ends it.
+class KWinPlasma : public KWin {
+ protected:
+  void SetUp() override {
+    KWin::SetUp();
+    ASSERT_TRUE(session.startPlasma()) << "plasmashell did not come up: " << session.plasma.errors();
+  }
+};
+
+TEST_F(KWinPlasma, TheWallpaperIsAbovePlasmasBackgroundAndBelowItsPanel) {
+  const KWinSession::Area panel = session.panel;
+  const KWinSession::Area above = {0, 0, kWidth, panel.y};
+  ASSERT_GT(panel.height, 0);
+  std::string shot = session.screenshotFile("Virtual-0");
+  ScreenColours panelBefore = areaColours(shot, panel), backgroundBefore = areaColours(shot, above);
+  // Plasma's background picture lights every pixel; smoke leaves most black.
+  ASSERT_GT(backgroundBefore.lit, 0.95) << "no background picture from Plasma";
+  auto smokeAbove = [&](const std::string& path) {
+    ScreenColours colours = areaColours(path, above);
+    return smoke(colours) && colours.lit < 0.9;
+  };
+  auto samePanel = [&](const std::string& path) {
+    ScreenColours now = areaColours(path, panel);
+    return now.lit > 0.9 && std::abs(now.red - panelBefore.red) < 12 &&
+           std::abs(now.green - panelBefore.green) < 12 && std::abs(now.blue - panelBefore.blue) < 12;
+  };
+  ASSERT_TRUE(samePanel(shot)) << "the panel is not steady";
+
+  start({"--wallpaper"});
+  bool shown = eventually(kPictureTimeoutMs, [&] {
+    shot = session.screenshotFile("Virtual-0");
+    return (smokeAbove(shot) && samePanel(shot)) || wisps.waitFor(0);
+  });
+  ScreenColours colours = areaColours(shot, above), panelNow = areaColours(shot, panel);
+  EXPECT_TRUE(shown && !wisps.exited())
+      << "above the panel: lit " << colours.lit << ", mean " << colours.red << " " << colours.green << " "
+      << colours.blue << "; the panel: lit " << panelNow.lit << ", mean " << panelNow.red << " "
+      << panelNow.green << " " << panelNow.blue << " (before " << panelBefore.red << " "
+      << panelBefore.green << " " << panelBefore.blue << ") " << wisps.errors();
+
+  // The saver over it all: smoke where the panel was too.
+  KWinInput input(session);
+  ASSERT_TRUE(input.ready()) << input.helper.errors();
+  ChildProcess saver;
+  std::vector<std::string> environment = session.environment();
+  environment.push_back("DISPLAY=");
+  ASSERT_TRUE(saver.start({WISPS_BINARY, "-s"}, environment));
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
+    shot = session.screenshotFile("Virtual-0");
+    ScreenColours overPanel = areaColours(shot, panel);
+    return (smoke(readPng(shot)) && overPanel.lit < 0.9) || saver.waitFor(0);
+  }) && !saver.exited()) << "the panel stayed above -s: " << saver.errors();
+  ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
+  ASSERT_TRUE(saver.waitFor(kExitTimeoutMs)) << "-s did not end on a key";
+  EXPECT_EQ(saver.exitCode(), 0) << saver.errors();
+  EXPECT_TRUE(eventually(5000, [&] { return samePanel(session.screenshotFile("Virtual-0")); }))
+      << "the panel did not come back";
+
+  wisps.signal(SIGTERM);
+  expectCleanExit();
 }
 
 }  // namespace
