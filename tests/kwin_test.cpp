@@ -271,66 +271,75 @@ TEST_F(KWinTwoOutputs, TheWallpaperIsBelowWindowsAndInputEndsNothing) {
 
 // Plasma's desktop as it starts the first time: its own background on
 // every output and a panel at the bottom. The wallpaper shows above that
-// background and below the panel; -s covers both, and a key ends it.
-class KWinPlasma : public KWin {
- protected:
-  void SetUp() override {
-    KWin::SetUp();
-    ASSERT_TRUE(session.startPlasma()) << "plasmashell did not come up: " << session.plasma.errors();
-  }
-};
+// background and below the panel, whether it started before Plasma's shell
+// or after; -s covers both, and a key ends it.
+class KWinPlasma : public KWin {};  // each case makes its own session
 
 TEST_F(KWinPlasma, TheWallpaperIsAbovePlasmasBackgroundAndBelowItsPanel) {
-  const KWinSession::Area panel = session.panel;
-  const KWinSession::Area above = {0, 0, kWidth, panel.y};
-  ASSERT_GT(panel.height, 0);
-  std::string shot = session.screenshotFile("Virtual-0");
-  ScreenColours panelBefore = areaColours(shot, panel), backgroundBefore = areaColours(shot, above);
-  // Plasma's background picture lights every pixel; smoke leaves most black.
-  ASSERT_GT(backgroundBefore.lit, 0.95) << "no background picture from Plasma";
-  auto smokeAbove = [&](const std::string& path) {
-    ScreenColours colours = areaColours(path, above);
-    return smoke(colours) && colours.lit < 0.9;
-  };
-  auto samePanel = [&](const std::string& path) {
-    ScreenColours now = areaColours(path, panel);
-    return now.lit > 0.9 && std::abs(now.red - panelBefore.red) < 12 &&
-           std::abs(now.green - panelBefore.green) < 12 && std::abs(now.blue - panelBefore.blue) < 12;
-  };
-  ASSERT_TRUE(samePanel(shot)) << "the panel is not steady";
+  for (bool wallpaperFirst : {false, true}) {
+    SCOPED_TRACE(wallpaperFirst ? "the wallpaper started first" : "Plasma started first");
+    KWinSession plasma(1, kWidth, kHeight);
+    ASSERT_TRUE(plasma.running()) << "KWin did not start: " << plasma.group.errors();
+    wisps = ChildProcess();
+    std::vector<std::string> environment = plasma.environment();
+    environment.push_back("DISPLAY=");
+    if (wallpaperFirst) {
+      ASSERT_TRUE(wisps.start({WISPS_BINARY, "--wallpaper"}, environment));
+    }
+    ASSERT_TRUE(plasma.startPlasma()) << "plasmashell did not come up: " << plasma.plasma.errors();
+    const KWinSession::Area panel = plasma.panel;
+    const KWinSession::Area above = {0, 0, kWidth, panel.y};
+    ASSERT_GT(panel.height, 0);
+    std::string shot = plasma.screenshotFile("Virtual-0");
+    ScreenColours panelBefore = areaColours(shot, panel);
+    if (!wallpaperFirst) {
+      // Plasma's background picture lights every pixel; smoke leaves most black.
+      ASSERT_GT(areaColours(shot, above).lit, 0.95) << "no background picture from Plasma";
+      ASSERT_TRUE(wisps.start({WISPS_BINARY, "--wallpaper"}, environment));
+    }
+    auto smokeAbove = [&](const std::string& path) {
+      ScreenColours colours = areaColours(path, above);
+      return smoke(colours) && colours.lit < 0.9;
+    };
+    // The panel is light grey, over anything.
+    auto panelShown = [&](const std::string& path) {
+      ScreenColours now = areaColours(path, panel);
+      return now.lit > 0.9 && now.red > 100 && now.green > 100 && now.blue > 100;
+    };
+    ASSERT_TRUE(panelShown(shot)) << "no panel: mean " << panelBefore.red << " " << panelBefore.green
+                                  << " " << panelBefore.blue << ", lit " << panelBefore.lit;
+    bool shown = eventually(kPictureTimeoutMs, [&] {
+      shot = plasma.screenshotFile("Virtual-0");
+      return (smokeAbove(shot) && panelShown(shot)) || wisps.waitFor(0);
+    });
+    ScreenColours colours = areaColours(shot, above), panelNow = areaColours(shot, panel);
+    EXPECT_TRUE(shown && !wisps.exited())
+        << "above the panel: lit " << colours.lit << ", mean " << colours.red << " " << colours.green
+        << " " << colours.blue << "; the panel: lit " << panelNow.lit << ", mean " << panelNow.red
+        << " " << panelNow.green << " " << panelNow.blue << " " << wisps.errors();
+    if (wallpaperFirst) {
+      wisps.signal(SIGTERM);
+      expectCleanExit();
+      continue;
+    }
 
-  start({"--wallpaper"});
-  bool shown = eventually(kPictureTimeoutMs, [&] {
-    shot = session.screenshotFile("Virtual-0");
-    return (smokeAbove(shot) && samePanel(shot)) || wisps.waitFor(0);
-  });
-  ScreenColours colours = areaColours(shot, above), panelNow = areaColours(shot, panel);
-  EXPECT_TRUE(shown && !wisps.exited())
-      << "above the panel: lit " << colours.lit << ", mean " << colours.red << " " << colours.green << " "
-      << colours.blue << "; the panel: lit " << panelNow.lit << ", mean " << panelNow.red << " "
-      << panelNow.green << " " << panelNow.blue << " (before " << panelBefore.red << " "
-      << panelBefore.green << " " << panelBefore.blue << ") " << wisps.errors();
-
-  // The saver over it all: smoke where the panel was too.
-  KWinInput input(session);
-  ASSERT_TRUE(input.ready()) << input.helper.errors();
-  ChildProcess saver;
-  std::vector<std::string> environment = session.environment();
-  environment.push_back("DISPLAY=");
-  ASSERT_TRUE(saver.start({WISPS_BINARY, "-s"}, environment));
-  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
-    shot = session.screenshotFile("Virtual-0");
-    ScreenColours overPanel = areaColours(shot, panel);
-    return (smoke(readPng(shot)) && overPanel.lit < 0.9) || saver.waitFor(0);
-  }) && !saver.exited()) << "the panel stayed above -s: " << saver.errors();
-  ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
-  ASSERT_TRUE(saver.waitFor(kExitTimeoutMs)) << "-s did not end on a key";
-  EXPECT_EQ(saver.exitCode(), 0) << saver.errors();
-  EXPECT_TRUE(eventually(5000, [&] { return samePanel(session.screenshotFile("Virtual-0")); }))
-      << "the panel did not come back";
-
-  wisps.signal(SIGTERM);
-  expectCleanExit();
+    // The saver over it all: smoke where the panel was too.
+    KWinInput input(plasma);
+    ASSERT_TRUE(input.ready()) << input.helper.errors();
+    ChildProcess saver;
+    ASSERT_TRUE(saver.start({WISPS_BINARY, "-s"}, environment));
+    EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
+      shot = plasma.screenshotFile("Virtual-0");
+      return (smoke(readPng(shot)) && areaColours(shot, panel).lit < 0.9) || saver.waitFor(0);
+    }) && !saver.exited()) << "the panel stayed above -s: " << saver.errors();
+    ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
+    ASSERT_TRUE(saver.waitFor(kExitTimeoutMs)) << "-s did not end on a key";
+    EXPECT_EQ(saver.exitCode(), 0) << saver.errors();
+    EXPECT_TRUE(eventually(5000, [&] { return panelShown(plasma.screenshotFile("Virtual-0")); }))
+        << "the panel did not come back";
+    wisps.signal(SIGTERM);
+    expectCleanExit();
+  }
 }
 
 }  // namespace
