@@ -1,6 +1,7 @@
 // `wisps` on KDE Plasma's compositor, KWin as Debian ships it, on virtual
-// outputs: the window, full screen through layer-shell and the wallpaper,
-// each seen on the screen, with its close rules.
+// outputs: the window, full screen and the wallpaper, each seen on the
+// screen against the headless picture, with its close rules; and the
+// wallpaper and full screen under Plasma's own desktop shell.
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
