@@ -85,8 +85,10 @@ struct Host {
   bool closing;
   bool outputGone;
   uint64_t focusLostAtMs;  // 0: no loss pending
-  unsigned focusCountAtLoss;
-  volatile unsigned* activations;  // shared by all output processes
+  // How many of the output processes' toplevels are activated now, shared
+  // by them all: focus that moves between two of them is not lost,
+  // whichever of the two hears of it first.
+  volatile unsigned* activations;
   CoverWatch cover;  // the wallpaper on sway: whether windows cover this output
   PointerReference* pointerStart;  // full screen: shared by all output processes
 };
@@ -113,8 +115,8 @@ void topConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array*
     host.focusLostAtMs = 0;
     noteInput(nullptr, InputEvent{InputKind::FocusGained, 0, 0, false});
   } else if (!activated && host.top.activated) {
+    __atomic_sub_fetch(host.activations, 1u, __ATOMIC_SEQ_CST);
     host.focusLostAtMs = monotonicMs();
-    host.focusCountAtLoss = __atomic_load_n(host.activations, __ATOMIC_SEQ_CST);
   }
   host.top.activated = activated;
 }
@@ -349,6 +351,7 @@ void closeToplevel() {
   if (host.top.frameDone) wl_callback_destroy(host.top.frameDone);
   if (host.top.layer) zwlr_layer_surface_v1_destroy(host.top.layer);
   if (host.top.toplevel) xdg_toplevel_destroy(host.top.toplevel);
+  if (host.top.activated) __atomic_sub_fetch(host.activations, 1u, __ATOMIC_SEQ_CST);
   if (host.top.xdgSurface) xdg_surface_destroy(host.top.xdgSurface);
   if (host.top.fractional) wp_fractional_scale_v1_destroy(host.top.fractional);
   if (host.top.viewport) wp_viewport_destroy(host.top.viewport);
@@ -372,7 +375,7 @@ void followResize() {
 void followFocus() {
   if (!host.focusLostAtMs || monotonicMs() < host.focusLostAtMs + kFocusHandoverMs) return;
   host.focusLostAtMs = 0;
-  if (__atomic_load_n(host.activations, __ATOMIC_SEQ_CST) != host.focusCountAtLoss) return;
+  if (__atomic_load_n(host.activations, __ATOMIC_SEQ_CST) != 0) return;
   noteInput(nullptr, InputEvent{InputKind::FocusLost, 0, 0, false});
 }
 

@@ -1,0 +1,222 @@
+// The virtual KWin session, its screenshots and the fake input helper's pipe.
+#include "kwin_session.h"
+
+#include "wayland_session.h"  // readPng
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <thread>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What the session starts ends after this long even if the test itself is
+// killed first, as by ctest's time-out.
+const char* kLifetimeSeconds = "150";
+const int kStartTimeoutMs = 20000;
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+KWinSession::KWinSession(int outputs, int width, int height) {
+  // What the session leaves behind as it ends (KWin, its bus) comes to this
+  // process, which reaps it, rather than to init.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  char pattern[] = "/tmp/wisps-kwin-XXXXXX";
+  if (!mkdtemp(pattern)) return;
+  dir = pattern;
+  if (mkdir(runtimeDir().c_str(), 0700) != 0 || mkdir((dir + "/home").c_str(), 0700) != 0 ||
+      mkdir((dir + "/bin").c_str(), 0700) != 0)
+    return;
+  // The installed binary has a file capability (to raise its own limits),
+  // which a container refuses to exec. A plain copy runs; it keeps the name
+  // kwin_wayland, by which KWin finds its built-in Qt platform plugin.
+  std::string kwin = dir + "/bin/kwin_wayland";
+  if (std::system(("cp /usr/bin/kwin_wayland " + quoted(kwin)).c_str()) != 0) return;
+  // KWin hands its fake input only to a program whose menu entry asks for
+  // it, as on a real desktop; the test helper gets one.
+  std::string entries = dir + "/home/.local/share/applications";
+  if (std::system(("mkdir -p " + quoted(entries)).c_str()) != 0) return;
+  {
+    std::ofstream entry(entries + "/wisps-kwin-input-helper.desktop");
+    entry << "[Desktop Entry]\nType=Application\nName=Wisps test input\nNoDisplay=true\n"
+          << "Exec=" << KWIN_INPUT_HELPER << "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+  }
+  std::string addressFile = dir + "/bus";
+  // A clean environment: a HOME and runtime folder of its own, so KWin's
+  // shipped defaults; screenshots without asking; no lock screen, no
+  // global shortcuts to a desktop that is not there.
+  group.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
+               "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
+               "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM=", "dbus-run-session", "--",
+               "sh", "-c",
+               "echo \"$DBUS_SESSION_BUS_ADDRESS\" > " + quoted(addressFile + ".new") + " && mv " +
+                   quoted(addressFile + ".new") + " " + quoted(addressFile) + " && exec " +
+                   quoted(kwin) + " --virtual --output-count " + std::to_string(outputs) +
+                   " --width " + std::to_string(width) + " --height " + std::to_string(height) +
+                   " --socket " + socket + " --no-lockscreen --no-global-shortcuts --no-kactivities"},
+              {});
+  // Running once the socket is there and its ScreenShot2 API answers.
+  eventually(kStartTimeoutMs, [&] {
+    std::string address = readFile(addressFile);
+    if (group.waitFor(0)) return true;
+    if (address.empty() || access((runtimeDir() + "/" + socket).c_str(), F_OK) != 0) return false;
+    busAddress = address.substr(0, address.find('\n'));
+    if (!screenshotFile("Virtual-0").empty()) return true;
+    busAddress.clear();
+    return false;
+  });
+}
+
+KWinSession::~KWinSession() {
+  if (plasma.pid > 0 && !plasma.exited()) {
+    plasma.signal(SIGTERM);
+    if (!plasma.waitFor(5000)) plasma.signal(SIGKILL);
+    plasma.waitFor(1000);
+  }
+  if (group.pid > 0 && !group.exited()) {
+    kill(-group.pid, SIGTERM);  // `timeout` passes it on to its group too
+    if (!group.waitFor(5000)) kill(-group.pid, SIGKILL);
+    group.waitFor(1000);
+  }
+  // Whatever is left of the group is this process's to reap, so while
+  // some of it is there the group is still the session's to signal.
+  if (group.exited() && !reapedGroup()) {
+    if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGTERM);
+    if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGKILL);
+    eventually(1000, [&] { return reapedGroup(); });
+  }
+  if (!dir.empty() && std::system(("rm -rf " + quoted(dir)).c_str()) != 0) std::perror("rm");
+}
+
+bool KWinSession::reapedGroup() const {
+  while (waitpid(-group.pid, nullptr, WNOHANG) > 0) {
+  }
+  return waitpid(-group.pid, nullptr, WNOHANG) < 0 && errno == ECHILD;
+}
+
+std::vector<std::string> KWinSession::environment() const {
+  return {"XDG_RUNTIME_DIR=" + runtimeDir(), "WAYLAND_DISPLAY=" + socket,
+          "DBUS_SESSION_BUS_ADDRESS=" + busAddress};
+}
+
+int KWinSession::run(const std::string& command) const {
+  std::string prefix = "unset DISPLAY; export";
+  for (const std::string& setting : environment()) prefix += " " + quoted(setting);
+  int raw = std::system((prefix + "; " + command).c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string KWinSession::screenshotFile(const std::string& output) const {
+  std::string path = dir + "/shot.png";
+  std::remove(path.c_str());
+  return run("/usr/bin/python3 " + quoted(KWIN_SCREENSHOT_HELPER) + " " + quoted(output) + " " +
+             quoted(path) + " 2>/dev/null") == 0
+             ? path
+             : "";
+}
+
+ScreenColours KWinSession::screenshot(const std::string& output) const {
+  std::string path = screenshotFile(output);
+  return path.empty() ? ScreenColours{} : readPng(path);
+}
+
+bool KWinSession::runScript(const std::string& source) const {
+  static int scripts = 0;
+  std::string name = "wisps-test-" + std::to_string(++scripts), path = dir + "/" + name + ".js";
+  {
+    std::ofstream out(path);
+    out << source;
+  }
+  std::string answer = dir + "/script.out";
+  int id = -1;
+  if (run("gdbus call --session --dest org.kde.KWin --object-path /Scripting --method "
+          "org.kde.kwin.Scripting.loadScript " + quoted(path) + " " + name + " > " + quoted(answer) +
+          " 2>&1") != 0 ||
+      std::sscanf(readFile(answer).c_str(), "(%d,)", &id) != 1 || id < 0) {
+    std::fprintf(stderr, "KWin did not load the script: %s", readFile(answer).c_str());
+    return false;
+  }
+  // start() runs the scripts loaded and not yet running.
+  return run("gdbus call --session --dest org.kde.KWin --object-path /Scripting --method "
+             "org.kde.kwin.Scripting.start >/dev/null 2>&1") == 0;
+}
+
+bool KWinSession::startPlasma() {
+  // A clean environment, as KWin's: the session's HOME, so Plasma starts
+  // with its shipped layout; Qt is asked for Wayland as Plasma's own
+  // Wayland session asks.
+  // What the bus starts for it reaches KWin too, as Plasma's own start
+  // tells the bus.
+  if (run("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+          "--method org.freedesktop.DBus.UpdateActivationEnvironment \"{'WAYLAND_DISPLAY': '" +
+          socket + "', 'QT_QPA_PLATFORM': 'wayland'}\" >/dev/null") != 0)
+    return false;
+  if (!plasma.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
+                     "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
+                     "WAYLAND_DISPLAY=" + socket, "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+                     "QT_QPA_PLATFORM=wayland", "plasmashell"},
+                    {}))
+    return false;
+  // KWin lists its windows to its own log: Plasma's desktop is a desktop
+  // window on each output, its panel a dock.
+  return eventually(60000, [&] {
+    if (plasma.waitFor(0)) return true;
+    if (!runScript("for (const window of workspace.clientList())\n"
+                   "  if (window.dock) print('wisps-test dock', window.x, window.y, window.width,"
+                   " window.height);\n"
+                   "  else if (window.desktopWindow) print('wisps-test desktop');\n"))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string log = group.errors();
+    size_t dock = log.rfind("wisps-test dock ");
+    if (dock == std::string::npos || log.find("wisps-test desktop") == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return false;
+    }
+    return std::sscanf(log.c_str() + dock, "wisps-test dock %d %d %d %d", &panel.x, &panel.y,
+                       &panel.width, &panel.height) == 4;
+  }) && !plasma.exited() && panel.width > 0;
+}
+
+KWinInput::KWinInput(const KWinSession& session) {
+  commandPipe = session.dir + "/input-commands";
+  if (mkfifo(commandPipe.c_str(), 0600) != 0) return;
+  if (!helper.start({KWIN_INPUT_HELPER, commandPipe}, session.environment())) return;
+  // Opening blocks until the helper opens its end; it does once bound.
+  eventually(kStartTimeoutMs, [&] {
+    commands = open(commandPipe.c_str(), O_WRONLY | O_NONBLOCK);
+    return commands >= 0 || helper.waitFor(0);
+  });
+  if (commands >= 0) fcntl(commands, F_SETFL, 0);
+}
+
+KWinInput::~KWinInput() {
+  if (commands >= 0) close(commands);  // the end of its input ends it
+  if (helper.pid > 0 && !helper.waitFor(2000)) helper.signal(SIGKILL);
+  helper.waitFor(1000);
+  if (!commandPipe.empty()) unlink(commandPipe.c_str());
+}
+
+bool KWinInput::send(const std::string& line) {
+  std::string text = line + "\n";
+  if (commands < 0 || write(commands, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    return false;
+  ++sent;
+  auto done = [&] {
+    std::string out = helper.output();
+    int count = 0;
+    for (size_t at = out.find("done\n"); at != std::string::npos; at = out.find("done\n", at + 1))
+      ++count;
+    return count;
+  };
+  return eventually(5000, [&] { return done() >= sent || helper.waitFor(0); }) && done() >= sent;
+}

@@ -1,0 +1,346 @@
+// `wisps` on KDE Plasma's compositor, KWin as Debian ships it, on virtual
+// outputs: the window, full screen and the wallpaper, each seen on the
+// screen against the headless picture, with its close rules; and the
+// wallpaper and full screen under Plasma's own desktop shell.
+// GoogleTest first: Xlib defines None, Bool and friends as macros.
+#include <gtest/gtest.h>
+
+#include "kwin_session.h"
+#include "wayland_session.h"  // readPng, shareOfColour, cpuSeconds, protocolLog
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+const int kPictureTimeoutMs = 20000;
+const int kExitTimeoutMs = 5000;
+const int kWidth = 640, kHeight = 480;
+
+// The lit share of the picture `wisps --headless` draws at the output's
+// size after five seconds: what smoke over a whole output looks like.
+double headlessLitShare() {
+  static double share = -1;
+  if (share >= 0) return share;
+  char pattern[] = "/tmp/wisps-kwin-headless-XXXXXX";
+  if (!mkdtemp(pattern)) return share;
+  std::string dir = pattern, png = dir + "/headless.png";
+  std::string command = std::string(WISPS_BINARY) + " --headless --size " + std::to_string(kWidth) + "x" +
+                        std::to_string(kHeight) + " --frames 250 --png " + png + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) == 0) share = readPng(png).lit;
+  std::system(("rm -rf '" + dir + "'").c_str());
+  return share;
+}
+
+// The processes a process started, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::string list =
+      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> pids;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
+    at = end + 1;
+  }
+  return pids;
+}
+
+// The colours of a rectangle of a PNG (all zero when it cannot be read).
+ScreenColours areaColours(const std::string& path, const KWinSession::Area& area) {
+  ScreenColours colours;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return colours;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return colours;
+  int right = std::min<int>(area.x + area.width, image.width);
+  int bottom = std::min<int>(area.y + area.height, image.height);
+  double lit = 0, all = 0;
+  for (int y = std::max(area.y, 0); y < bottom; ++y) {
+    for (int x = std::max(area.x, 0); x < right; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+      all += 1;
+      if (p[0] + p[1] + p[2] <= 12) continue;
+      lit += 1;
+      colours.red += p[0], colours.green += p[1], colours.blue += p[2];
+    }
+  }
+  if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
+  colours.lit = all > 0 ? lit / all : 0;
+  colours.width = right - area.x;
+  colours.height = bottom - area.y;
+  return colours;
+}
+
+class KWin : public ::testing::Test {
+ protected:
+  explicit KWin(int outputs = 1) : session(outputs, kWidth, kHeight) {}
+  KWinSession session;
+  ChildProcess wisps;
+
+  void SetUp() override {
+    ASSERT_TRUE(session.running()) << "KWin did not start: " << session.group.errors();
+    ASSERT_GT(headlessLitShare(), 0.1) << "no headless picture to compare with";
+  }
+
+  void start(std::vector<std::string> args, std::vector<std::string> environment = {}) {
+    args.insert(args.begin(), WISPS_BINARY);
+    std::vector<std::string> all = session.environment();
+    all.push_back("DISPLAY=");  // Wayland, not an X server the test runner may have
+    all.insert(all.end(), environment.begin(), environment.end());
+    ASSERT_TRUE(wisps.start(args, all));
+  }
+
+  // Smoke as the headless saver draws it: blue, and at least half as much
+  // of the output lit as in the headless picture of the output's size.
+  bool smoke(const ScreenColours& colours) {
+    return blueDominant(colours) && colours.lit >= 0.5 * headlessLitShare();
+  }
+
+  bool showsSmoke(const std::string& output) {
+    ScreenColours colours;
+    bool shown = eventually(kPictureTimeoutMs, [&] {
+      colours = session.screenshot(output);
+      return smoke(colours) || (wisps.waitFor(0), wisps.exited());
+    }) && !wisps.exited();
+    if (!shown)
+      std::printf("[ %s ] %dx%d, lit %.3f (headless %.3f), mean %.0f %.0f %.0f\n", output.c_str(),
+                  colours.width, colours.height, colours.lit, headlessLitShare(), colours.red,
+                  colours.green, colours.blue);
+    return shown;
+  }
+
+  void expectCleanExit() {
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "wisps did not end";
+    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors().substr(0, 2000);
+  }
+
+  void expectStillRunning(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    EXPECT_FALSE(wisps.waitFor(0)) << "ended with " << wisps.exitCode() << ": "
+                                   << wisps.errors().substr(0, 2000);
+  }
+};
+
+class KWinTwoOutputs : public KWin {
+ protected:
+  KWinTwoOutputs() : KWin(2) {}
+};
+
+// Escape, q, or KWin closing the window end it; other keys do not.
+TEST_F(KWin, TheWindowShowsSmokeAndClosesOnEscapeQOrAClose) {
+  KWinInput input(session);
+  ASSERT_TRUE(input.ready()) << input.helper.errors();
+  for (const char* how : {"Escape", "q", "closed by KWin"}) {
+    SCOPED_TRACE(how);
+    wisps = ChildProcess();
+    start({}, {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(showsSmoke("Virtual-0")) << wisps.errors().substr(0, 2000);
+    // A toplevel of its own, not a layer surface.
+    std::string log = wisps.errors();
+    EXPECT_NE(log.find(".set_app_id(\"wisps\")"), std::string::npos);
+    EXPECT_EQ(log.find(".get_layer_surface("), std::string::npos);
+    ASSERT_TRUE(input.send("key " + std::to_string(kKeySpace)));
+    ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
+    expectStillRunning(500);
+    if (std::string(how) == "Escape") {
+      ASSERT_TRUE(input.send("key " + std::to_string(kKeyEscape)));
+    } else if (std::string(how) == "q") {
+      ASSERT_TRUE(input.send("key " + std::to_string(kKeyQ)));
+    } else {
+      // What the title bar's close button and Alt+F4 do.
+      ASSERT_TRUE(session.runScript("for (const window of workspace.clientList())\n"
+                                    "  if (window.resourceClass == 'wisps') window.closeWindow();\n"));
+    }
+    expectCleanExit();
+  }
+}
+
+// KWin offers layer-shell: -s is an overlay on each output, with the
+// keyboard to itself; a key, a button or more than four pixels of motion
+// ends it, and it goes from every output. With --xdg-fullscreen each
+// output has a full-screen toplevel, which KWin activates one after the
+// other: that is no loss of focus, but another window taking it is.
+TEST_F(KWinTwoOutputs, FullScreenCoversEveryOutputAndInputEndsIt) {
+  const struct {
+    const char* how;
+    bool xdg;
+    std::vector<std::string> ending;  // the helper's lines that end it
+  } cases[] = {{"a key", false, {"key 45"}},
+               {"a button", false, {"click"}},
+               {"motion", false, {"move 2 2", "move 3 0"}},  // four pixels away (no more than allowed), then seven
+               {"--xdg-fullscreen, a key", true, {"key 45"}},
+               {"--xdg-fullscreen, another window", true, {"window other 64 64"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    KWinInput input(session);
+    ASSERT_TRUE(input.ready()) << input.helper.errors();
+    wisps = ChildProcess();
+    std::vector<std::string> args = {"-s"};
+    if (c.xdg) args.push_back("--xdg-fullscreen");
+    start(args, {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(showsSmoke("Virtual-0")) << wisps.errors().substr(0, 2000);
+    ASSERT_TRUE(showsSmoke("Virtual-1")) << wisps.errors().substr(0, 2000);
+    int overlays = 0, fullScreens = 0;
+    for (const ProtocolLine& line : protocolLog(wisps.errors())) {
+      if (line.text.find(".get_layer_surface(") != std::string::npos &&
+          line.text.find(", 3, \"screensaver\")") != std::string::npos)  // 3: the overlay layer
+        ++overlays;
+      if (line.text.find(".set_fullscreen(") != std::string::npos) ++fullScreens;
+    }
+    EXPECT_EQ(overlays, c.xdg ? 0 : 2);
+    EXPECT_EQ(fullScreens, c.xdg ? 2 : 0);
+    // Each toplevel has been activated by now; the saver stays.
+    if (c.xdg) expectStillRunning(500);
+    // The pointer is seen on the saver first: a nudge and back.
+    if (std::string(c.how) == "motion") {
+      ASSERT_TRUE(input.send("move 1 0"));
+      ASSERT_TRUE(input.send("move -1 0"));
+    }
+    for (size_t i = 0; i < c.ending.size(); ++i) {
+      ASSERT_TRUE(input.send(c.ending[i]));
+      if (i + 1 < c.ending.size()) expectStillRunning(500);
+    }
+    expectCleanExit();
+    EXPECT_TRUE(eventually(3000, [&] {
+      return !blueDominant(session.screenshot("Virtual-0")) && !blueDominant(session.screenshot("Virtual-1"));
+    })) << "a saver stayed on the screen";
+  }
+}
+
+// The wallpaper: behind windows on every output, taking no input, until
+// SIGTERM.
+TEST_F(KWinTwoOutputs, TheWallpaperIsBelowWindowsAndInputEndsNothing) {
+  KWinInput input(session);
+  ASSERT_TRUE(input.ready()) << input.helper.errors();
+  start({"--wallpaper"});
+  ASSERT_TRUE(showsSmoke("Virtual-0")) << wisps.errors();
+  ASSERT_TRUE(showsSmoke("Virtual-1")) << wisps.errors();
+  std::vector<pid_t> drawing = childrenOf(wisps.pid);
+  ASSERT_EQ(drawing.size(), 2u) << "one process for each output";
+
+  // Keys, buttons and motion over it end nothing: the same processes draw
+  // on after them.
+  for (const char* line : {"key 45", "key 1", "click", "move 40 30", "move -300 10"})
+    ASSERT_TRUE(input.send(line));
+  expectStillRunning(500);
+  EXPECT_EQ(childrenOf(wisps.pid), drawing);
+
+  // A window maps above it: the helper's grey one, all of it to be seen,
+  // with the smoke around it, on whichever output KWin put it.
+  ASSERT_TRUE(input.send("window other 200 150"));
+  const double windowShare = 200.0 * 150 / (kWidth * kHeight);
+  std::string covered;
+  EXPECT_TRUE(eventually(5000, [&] {
+    for (const char* output : {"Virtual-0", "Virtual-1"})
+      if (shareOfColour(session.screenshotFile(output), 0x40, 0x40, 0x40) >= windowShare) covered = output;
+    return !covered.empty();
+  })) << "the window is not above the wallpaper";
+  if (!covered.empty()) {
+    EXPECT_TRUE(blueDominant(session.screenshot(covered)));
+  }
+
+  // KWin keeps calling for frames under a window that covers the whole
+  // output, so the wallpaper there goes on drawing: measured, to be seen.
+  ASSERT_TRUE(input.send("close"));
+  ASSERT_TRUE(input.send("window other " + std::to_string(kWidth) + " " + std::to_string(kHeight)));
+  EXPECT_TRUE(eventually(5000, [&] {
+    for (const char* output : {"Virtual-0", "Virtual-1"})
+      if (shareOfColour(session.screenshotFile(output), 0x40, 0x40, 0x40) > 0.99) covered = output;
+    return !covered.empty();
+  })) << "no output covered by the window";
+  double before[2] = {cpuSeconds(drawing[0]), cpuSeconds(drawing[1])};
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  double used[2] = {cpuSeconds(drawing[0]) - before[0], cpuSeconds(drawing[1]) - before[1]};
+  std::printf("[ kwin wallpaper ] CPU over 3 s of the two outputs' processes, one covered: %.2f s, %.2f s\n",
+              used[0], used[1]);
+
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
+  EXPECT_TRUE(eventually(3000, [&] { return !blueDominant(session.screenshot("Virtual-0")); }))
+      << "the wallpaper stayed";
+}
+
+// Plasma's desktop as it starts the first time: its own background on
+// every output and a panel at the bottom. The wallpaper shows above that
+// background and below the panel, whether it started before Plasma's shell
+// or after; -s covers both, and a key ends it.
+class KWinPlasma : public KWin {};  // each case makes its own session
+
+TEST_F(KWinPlasma, TheWallpaperIsAbovePlasmasBackgroundAndBelowItsPanel) {
+  for (bool wallpaperFirst : {false, true}) {
+    SCOPED_TRACE(wallpaperFirst ? "the wallpaper started first" : "Plasma started first");
+    KWinSession plasma(1, kWidth, kHeight);
+    ASSERT_TRUE(plasma.running()) << "KWin did not start: " << plasma.group.errors();
+    wisps = ChildProcess();
+    std::vector<std::string> environment = plasma.environment();
+    environment.push_back("DISPLAY=");
+    if (wallpaperFirst) {
+      ASSERT_TRUE(wisps.start({WISPS_BINARY, "--wallpaper"}, environment));
+    }
+    ASSERT_TRUE(plasma.startPlasma()) << "plasmashell did not come up: " << plasma.plasma.errors();
+    const KWinSession::Area panel = plasma.panel;
+    const KWinSession::Area above = {0, 0, kWidth, panel.y};
+    ASSERT_GT(panel.height, 0);
+    std::string shot = plasma.screenshotFile("Virtual-0");
+    ScreenColours panelBefore = areaColours(shot, panel);
+    if (!wallpaperFirst) {
+      // Plasma's background picture lights every pixel; smoke leaves most black.
+      ASSERT_GT(areaColours(shot, above).lit, 0.95) << "no background picture from Plasma";
+      ASSERT_TRUE(wisps.start({WISPS_BINARY, "--wallpaper"}, environment));
+    }
+    auto smokeAbove = [&](const std::string& path) {
+      ScreenColours colours = areaColours(path, above);
+      return smoke(colours) && colours.lit < 0.9;
+    };
+    // The panel is light grey, over anything.
+    auto panelShown = [&](const std::string& path) {
+      ScreenColours now = areaColours(path, panel);
+      return now.lit > 0.9 && now.red > 100 && now.green > 100 && now.blue > 100;
+    };
+    ASSERT_TRUE(panelShown(shot)) << "no panel: mean " << panelBefore.red << " " << panelBefore.green
+                                  << " " << panelBefore.blue << ", lit " << panelBefore.lit;
+    bool shown = eventually(kPictureTimeoutMs, [&] {
+      shot = plasma.screenshotFile("Virtual-0");
+      return (smokeAbove(shot) && panelShown(shot)) || wisps.waitFor(0);
+    });
+    ScreenColours colours = areaColours(shot, above), panelNow = areaColours(shot, panel);
+    EXPECT_TRUE(shown && !wisps.exited())
+        << "above the panel: lit " << colours.lit << ", mean " << colours.red << " " << colours.green
+        << " " << colours.blue << "; the panel: lit " << panelNow.lit << ", mean " << panelNow.red
+        << " " << panelNow.green << " " << panelNow.blue << " " << wisps.errors();
+    if (wallpaperFirst) {
+      wisps.signal(SIGTERM);
+      expectCleanExit();
+      continue;
+    }
+
+    // The saver over it all: smoke where the panel was too.
+    KWinInput input(plasma);
+    ASSERT_TRUE(input.ready()) << input.helper.errors();
+    ChildProcess saver;
+    ASSERT_TRUE(saver.start({WISPS_BINARY, "-s"}, environment));
+    EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
+      shot = plasma.screenshotFile("Virtual-0");
+      return (smoke(readPng(shot)) && areaColours(shot, panel).lit < 0.9) || saver.waitFor(0);
+    }) && !saver.exited()) << "the panel stayed above -s: " << saver.errors();
+    ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
+    ASSERT_TRUE(saver.waitFor(kExitTimeoutMs)) << "-s did not end on a key";
+    EXPECT_EQ(saver.exitCode(), 0) << saver.errors();
+    EXPECT_TRUE(eventually(5000, [&] { return panelShown(plasma.screenshotFile("Virtual-0")); }))
+        << "the panel did not come back";
+    wisps.signal(SIGTERM);
+    expectCleanExit();
+  }
+}
+
+}  // namespace
