@@ -84,14 +84,12 @@ TEST(PageSettings, AGoodRunIsReadWholeAndTheLivePageIsTheDefault) {
   }
 }
 
-TEST(PageSettings, UnknownOrMisspelledSettingsAreRefusedByName) {
+TEST(PageSettings, BadValuesAreRefusedByNameAndOtherNamesLeftAlone) {
   const struct {
     const char* query;
     const char* message;
   } refused[] = {
-      {"?frame=120", "unknown setting 'frame' (the page takes size, clock, pid, tick, frames and preserve)"},
       {"?size", "size: expected WxH with each side 1..8192, got ''"},
-      {"?Size=320x180", "unknown setting 'Size' (the page takes size, clock, pid, tick, frames and preserve)"},
       {"?preserve=yes", "preserve: expected 0 or 1, got 'yes'"},
       {"?size=%0a320x180", "size: expected WxH with each side 1..8192, got '\\n320x180'"},
       {"?size=320+x180", "size: expected WxH with each side 1..8192, got '320 x180'"},
@@ -103,4 +101,18 @@ TEST(PageSettings, UnknownOrMisspelledSettingsAreRefusedByName) {
     EXPECT_FALSE(readPageSettings(c.query, &settings, &error)) << c.query;
     EXPECT_EQ(error, c.message) << c.query;
   }
+  // A shared link's own parameters, and names that are not the page's, run
+  // the live saver, or the run the page's own names ask for.
+  for (const char* left : {"?fbclid=IwAR0x", "?utm_source=feed&utm_medium=rss", "?Size=320x180",
+                           "?frame=120"}) {
+    PageSettings settings;
+    std::string error;
+    ASSERT_TRUE(readPageSettings(left, &settings, &error)) << left << ": " << error;
+    EXPECT_FALSE(settings.virtualRun) << left;
+  }
+  PageSettings settings;
+  std::string error;
+  ASSERT_TRUE(readPageSettings("?utm_source=x&size=320x180&frames=3", &settings, &error)) << error;
+  EXPECT_TRUE(settings.virtualRun);
+  EXPECT_EQ(settings.run.frames, 3);
 }

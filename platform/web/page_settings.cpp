@@ -55,11 +55,9 @@ bool readPageSettings(const std::string& query, PageSettings* settings, std::str
         return false;
       }
       settings->keepBuffer = value == "1";
-    } else {
-      *error = "unknown setting '" + printable(name) +
-               "' (the page takes size, clock, pid, tick, frames and preserve)";
-      return false;
     }
+    // Other names are left alone: links gain their own (utm_source, fbclid)
+    // on the way, and the smoke should still come.
   }
   return true;
 }

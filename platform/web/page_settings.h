@@ -14,6 +14,6 @@ struct PageSettings {
 };
 
 /// Reads a query string ("?a=b&c=d", the "?" optional, decoded as browsers
-/// decode forms); false with one line of reason at the first bad or
-/// unknown setting.
+/// decode forms); false with one line of reason at the first bad value of
+/// one of the page's settings. Names the page does not take are ignored.
 bool readPageSettings(const std::string& query, PageSettings* settings, std::string* error);
