@@ -72,6 +72,23 @@ bool isXscreensaverSwitch(const std::string& arg) {
          arg.rfind("--window-id=", 0) == 0;
 }
 
+// --idle's SECONDS: digits only, 1 to a day.
+bool parseIdleSeconds(const std::string& text, int* seconds, std::string* error) {
+  long value = 0;
+  bool digits = !text.empty() && text.size() <= 6;
+  for (char c : text) {
+    if (c < '0' || c > '9') digits = false;
+    if (digits) value = value * 10 + (c - '0');
+  }
+  if (!digits || value < 1 || value > kMaxIdleSeconds) {
+    *error = "not a number of seconds for --idle: '" + printable(text) + "' (1 to " +
+             std::to_string(kMaxIdleSeconds) + ")";
+    return false;
+  }
+  *seconds = static_cast<int>(value);
+  return true;
+}
+
 bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
   if (next >= argc) return true;
   *error = "unexpected argument '" + printable(argv[next]) + "' (see --help)";
@@ -107,6 +124,23 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
   if (isSwitch(folded, "s")) {
     command->mode = SaverMode::FullScreen;
     return noMoreArguments(argc, argv, 2, error);
+  }
+  if (first == "--idle" || first.rfind("--idle=", 0) == 0) {
+    // Full screen, each time the desktop has been idle that long.
+    command->mode = SaverMode::FullScreen;
+    int next = 2;
+    std::string text;
+    if (first == "--idle") {
+      if (argc < 3) {
+        *error = "missing seconds after --idle";
+        return false;
+      }
+      text = argv[next++];
+    } else {
+      text = first.substr(7);
+    }
+    return parseIdleSeconds(text, &command->idleSeconds, error) &&
+           noMoreArguments(argc, argv, next, error);
   }
   if (first == "--wallpaper") {
     // Input ends nothing, as in a window someone else owns.
@@ -192,7 +226,7 @@ bool layerFits(const CommandLine& command, const std::string& layer, std::string
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
   *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
                          DisplayServer::Any,   false,             false,
-                         WallpaperLayer::Bottom};
+                         WallpaperLayer::Bottom, 0};
   std::vector<char*> rest;
   std::string forced;
   bool xdgFullScreen = false;
@@ -227,6 +261,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
 const char* commandUsage() {
   return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
          "       wisps --wallpaper [--wallpaper-layer bottom | background]\n"
+         "       wisps --idle SECONDS\n"
          "       wisps --headless [options]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
          "  (no option)            the saver in a window; Escape or q closes it\n"
@@ -241,6 +276,9 @@ const char* commandUsage() {
          "  --wallpaper-layer L    the wallpaper's layer-shell layer: bottom (the\n"
          "                         default: above the desktop's own background) or\n"
          "                         background (beside it, below desktop icons)\n"
+         "  --idle SECONDS         stays running: after SECONDS without input, full\n"
+         "                         screen as -s until input, then waits again; it\n"
+         "                         does not lock. Until stopped (SIGTERM)\n"
          "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
          "                         the compositor offers layer-shell overlays\n"
          "  -c, /c                 configure: there is nothing to configure\n"

@@ -1,10 +1,12 @@
 // The `wisps` program on systems without Windows: the command line picks how
 // the saver is hosted.
 #include "platform/linux/command_line.h"
+#include "platform/linux/savers_in_charge.h"
 #include "platform/common/motion_choice.h"
 #include "platform/headless/headless_host.h"
 #include "platform/posix/message_text.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/wayland/idle_saver.h"
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_host.h"
 #include "platform/x11/desktop_host.h"
@@ -21,6 +23,20 @@ static bool usesWayland(const CommandLine& command) {
   if (command.mode != SaverMode::Window && command.mode != SaverMode::FullScreen) return false;
   const char* named = std::getenv("WAYLAND_DISPLAY");
   return named && *named && waylandAnswers();
+}
+
+// --idle: not beside another saver; the desktop's idle notice where there is one.
+static int runIdle(const CommandLine& command) {
+  std::string other = saverInCharge();
+  if (!other.empty()) {
+    report(other);
+    return 1;
+  }
+  WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer};
+  if (usesWayland(command)) return runWaylandIdle(command.idleSeconds, saver);
+  report("--idle: no idle notice to wait for here (a Wayland compositor with ext-idle-notify or "
+         "KDE's idle); on X11, run wisps -s from xscreensaver or xss-lock");
+  return 1;
 }
 
 // What goes to stdout must get there: a full disk or a closed pipe is exit 2.
@@ -54,6 +70,7 @@ int main(int argc, char** argv) {
       // A stalled X server or compositor must not keep a stopped saver
       // alive: the documented status for a stop here is 0.
       endWithinASecondOfAStop(0);
+      if (command.idleSeconds > 0) return runIdle(command);
       if (usesWayland(command))
         return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
                                           command.wallpaperLayer});
