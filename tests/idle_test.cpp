@@ -219,4 +219,29 @@ TEST_F(Idle, GivesWayToAnotherSaverOnTheSessionBusButNotToTheDesktopsOwn) {
   }
 }
 
+// weston sends no idle notice: one line saying so, exit 1, at once.
+TEST(IdleOnWeston, WithNoIdleNoticeItSaysSoAndEnds) {
+  char pattern[] = "/tmp/wisps-weston-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string runtime = pattern;
+  ChildProcess weston;
+  ASSERT_TRUE(weston.start({"weston", "--backend=headless-backend.so", "--socket=wayland-weston",
+                            "--width=640", "--height=480"},
+                           {"XDG_RUNTIME_DIR=" + runtime}));
+  ASSERT_TRUE(eventually(10000, [&] { return access((runtime + "/wayland-weston").c_str(), F_OK) == 0; }))
+      << weston.errors();
+  ChildProcess wisps;
+  ASSERT_TRUE(wisps.start({WISPS_BINARY, "--idle", "1"},
+                          {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-weston", "DISPLAY=",
+                           "DBUS_SESSION_BUS_ADDRESS="}));
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "waited for a notice that never comes";
+  EXPECT_EQ(wisps.exitCode(), 1);
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("sends no idle notice"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  weston.signal(SIGTERM);
+  weston.waitFor(kExitTimeoutMs);
+  std::system(("rm -rf '" + runtime + "'").c_str());
+}
+
 }  // namespace
