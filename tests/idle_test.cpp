@@ -1,7 +1,8 @@
 // `wisps --idle` on a headless sway of its own (KDE's idle notice): the
 // saver comes on every output after the idle time, a key ends it and it
 // comes back, input or a client's idle inhibitor keeps it away, it costs
-// nothing while it waits, and it gives way to another saver on the bus.
+// nothing while it waits, and it gives way to another saver on the bus;
+// KWin's standard notice, and weston with none.
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
@@ -241,6 +242,48 @@ TEST(IdleOnWeston, WithNoIdleNoticeItSaysSoAndEnds) {
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   weston.signal(SIGTERM);
   weston.waitFor(kExitTimeoutMs);
+  std::system(("rm -rf '" + runtime + "'").c_str());
+}
+
+// KWin offers both notices: the standard one is taken, and its idle event
+// starts the saver. (Its headless seat takes no test input, so the loop's
+// input side is sway's tests' to check.)
+TEST(IdleOnKwin, TheStandardNoticeStartsTheSaverAndAStopEndsBoth) {
+  if (access("/usr/bin/kwin_wayland", X_OK) != 0) GTEST_SKIP() << "no kwin_wayland";
+  char pattern[] = "/tmp/wisps-kwin-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string runtime = pattern;
+  // The package's binary carries a file capability, which exec refuses in
+  // a container without it; a plain copy runs the same.
+  ASSERT_EQ(std::system(("cp /usr/bin/kwin_wayland '" + runtime + "/kwin_wayland'").c_str()), 0);
+  ChildProcess kwin;
+  ASSERT_TRUE(kwin.start({runtime + "/kwin_wayland", "--virtual", "--socket", "wayland-kwin", "--width", "640",
+                          "--height", "480"},
+                         {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime, "QT_QPA_PLATFORM=offscreen",
+                          "DBUS_SESSION_BUS_ADDRESS="}));
+  ASSERT_TRUE(eventually(15000, [&] { return access((runtime + "/wayland-kwin").c_str(), F_OK) == 0; }))
+      << kwin.errors();
+  ChildProcess wisps;
+  ASSERT_TRUE(wisps.start({WISPS_BINARY, "--idle", "1"},
+                          {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-kwin", "DISPLAY=",
+                           "DBUS_SESSION_BUS_ADDRESS=", "WAYLAND_DEBUG=1"}));
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] { return !childrenOf(wisps.pid).empty(); }))
+      << wisps.errors();
+  std::vector<pid_t> saver = childrenOf(wisps.pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(childrenOf(wisps.pid), saver) << "the saver did not hold";
+  std::string log = wisps.errors();
+  size_t asked = log.find("ext_idle_notifier_v1@");
+  size_t idled = log.find("idled()");
+  EXPECT_NE(asked, std::string::npos) << "KDE's notice taken over the standard one";
+  EXPECT_EQ(log.find("org_kde_kwin_idle@"), std::string::npos);
+  EXPECT_NE(idled, std::string::npos);
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0);
+  for (pid_t pid : saver) EXPECT_NE(kill(pid, 0), 0) << "the saver outlived the watch";
+  kwin.signal(SIGTERM);
+  kwin.waitFor(kExitTimeoutMs);
   std::system(("rm -rf '" + runtime + "'").c_str());
 }
 
