@@ -169,6 +169,18 @@ TEST_F(Idle, WaitingCostsNoCpuAndWakesForNothing) {
   expectCleanStop();
 }
 
+// A compositor that goes away while it waits: one line, exit 1.
+TEST_F(Idle, ACompositorGoneWhileWaitingIsOneLineAndExitOne) {
+  start({"--idle", "3600"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected and waiting
+  session.sway.signal(SIGKILL);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "waited on for a compositor that is gone";
+  EXPECT_EQ(wisps.exitCode(), 1);
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("lost the connection to the Wayland compositor"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+}
+
 // A private session bus with a name owned by a process of a given name.
 struct BusWithOwner {
   ChildProcess bus, owner;
