@@ -91,11 +91,14 @@ set(WISPS_WAYLAND_SOURCES
   platform/wayland/wayland_host.cpp
   platform/wayland/sway_ipc.cpp
   platform/wayland/covered_outputs.cpp
+  platform/wayland/idle_watch.cpp
+  platform/wayland/idle_saver.cpp
 )
 
 # The `wisps` program's command line, which picks one of the hosts above.
 set(WISPS_LINUX_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/savers_in_charge.cpp
 )
 
 set(WISPS_WEB_SOURCES

@@ -29,3 +29,10 @@ if(found)
 else()
   message(FATAL_ERROR "wlr-layer-shell-unstable-v1.xml not found: install librust-wayland-protocols-dev")
 endif()
+
+# KDE's idle notice (org_kde_kwin_idle), which sway 1.7 and KWin offer, comes
+# with plasma-wayland-protocols.
+find_file(KDE_IDLE_XML idle.xml PATHS /usr/share/plasma-wayland-protocols NO_DEFAULT_PATH)
+if(NOT KDE_IDLE_XML)
+  message(FATAL_ERROR "plasma-wayland-protocols' idle.xml not found: install plasma-wayland-protocols")
+endif()

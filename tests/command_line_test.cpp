@@ -209,20 +209,17 @@ TEST(CommandLine, TheWallpaperLayerIsBottomUnlessBackgroundIsAsked) {
   }
 }
 
-// --span goes with full screen on X11; --idle takes whole seconds, one to a day.
-TEST(CommandLine, SpanAndIdleTakeWhatTheyMean) {
+// --span goes with full screen on X11, --idle included.
+TEST(CommandLine, SpanGoesWithFullScreenOnX11) {
   const struct {
     std::vector<std::string> args;
     CommandKind kind;
     bool span;
-    unsigned idleSeconds;
+    int idleSeconds;
   } accepted[] = {
       {{"-s", "--span"}, CommandKind::Desktop, true, 0},
       {{"--span", "/s", "--x11"}, CommandKind::Desktop, true, 0},
       {{"-s"}, CommandKind::Desktop, false, 0},
-      {{"--idle", "1"}, CommandKind::Idle, false, 1},
-      {{"--idle", "300", "--x11"}, CommandKind::Idle, false, 300},
-      {{"--idle", "86400"}, CommandKind::Idle, false, 86400},
   };
   for (const auto& c : accepted) {
     std::string shown;
@@ -240,15 +237,6 @@ TEST(CommandLine, SpanAndIdleTakeWhatTheyMean) {
       {{"--span"}, "--span goes with -s on X11"},
       {{"-s", "--span", "--wayland"}, "--span goes with -s on X11"},
       {{"-p", "12", "--span"}, "--span goes with -s on X11"},
-      {{"--idle"}, "needs a number of seconds"},
-      {{"--idle", "0"}, "not a number of seconds from 1 to 86400: '0'"},
-      {{"--idle", "86401"}, "from 1 to 86400"},
-      {{"--idle", "-5"}, "from 1 to 86400"},
-      {{"--idle", "+5"}, "from 1 to 86400"},
-      {{"--idle", "5s"}, "from 1 to 86400"},
-      {{"--idle", "99999999999999999999"}, "from 1 to 86400"},
-      {{"--idle", "5", "-s"}, "unexpected argument '-s'"},
-      {{"--idle", "5", "--wayland"}, "swayidle"},
       {{"--idle", "5", "--span"}, "--span goes with -s on X11"},
   };
   for (const auto& c : refused) {
@@ -272,3 +260,61 @@ TEST(CommandLine, WindowIdsAreDecimalOrHexWithinThirtyTwoBits) {
 }
 
 }  // namespace
+
+// --idle SECONDS: full screen each time the desktop has been idle that long;
+// SECONDS is whole, 1 to a day, and nothing else follows it.
+TEST(CommandLine, IdleTakesWholeSecondsWithinADay) {
+  const struct {
+    std::vector<std::string> args;
+    int seconds;
+    DisplayServer server;
+  } cases[] = {
+      {{"--idle", "1"}, 1, DisplayServer::Any},
+      {{"--idle", "300"}, 300, DisplayServer::Any},
+      {{"--idle=86400"}, 86400, DisplayServer::Any},
+      {{"--idle", "007"}, 7, DisplayServer::Any},
+      {{"--wayland", "--idle", "2"}, 2, DisplayServer::Wayland},
+      {{"--idle", "60", "--x11"}, 60, DisplayServer::X11},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.command.kind, CommandKind::Idle) << shown;
+    EXPECT_EQ(parsed.command.mode, SaverMode::FullScreen) << shown;
+    EXPECT_EQ(parsed.command.idleSeconds, c.seconds) << shown;
+    EXPECT_EQ(parsed.command.server, c.server) << shown;
+  }
+  EXPECT_EQ(parse({"-s"}).command.idleSeconds, 0);
+  EXPECT_EQ(parse({}).command.idleSeconds, 0);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } refused[] = {
+      {{"--idle"}, "missing seconds after --idle"},
+      {{"--idle", "0"}, "not a number of seconds for --idle: '0'"},
+      {{"--idle", "-5"}, "not a number of seconds for --idle: '-5'"},
+      {{"--idle", "+5"}, "not a number of seconds"},
+      {{"--idle", "1.5"}, "not a number of seconds"},
+      {{"--idle", "5s"}, "not a number of seconds"},
+      {{"--idle", " 5"}, "not a number of seconds"},
+      {{"--idle", ""}, "not a number of seconds for --idle: ''"},
+      {{"--idle="}, "not a number of seconds"},
+      {{"--idle", "86401"}, "1 to 86400"},
+      {{"--idle", "99999999999999999999"}, "not a number of seconds"},
+      {{"--idle", "5", "-s"}, "unexpected argument '-s'"},
+      {{"-s", "--idle", "5"}, "unexpected argument '--idle'"},
+      {{"--idle", "5", "--wallpaper-layer", "bottom"}, "goes with --wallpaper"},
+      {{"--idle", "--wayland"}, "missing seconds"},
+  };
+  for (const auto& c : refused) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    EXPECT_FALSE(parsed.ok) << shown;
+    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
+  }
+}

@@ -43,4 +43,20 @@ done
 [ -f "$prefix/share/man/man6/wisps.6" ] || fail "no manual page"
 grep -q '^\.TH WISPS 6 .*"wisps '"$("$prefix/bin/wisps" --version | cut -d' ' -f2)"'"' "$prefix/share/man/man6/wisps.6" ||
   fail "the manual page does not carry the program's version"
+# --idle's starters: the user unit runs the installed program, and systemd
+# reads it; the autostart entry is there to copy.
+unit="$prefix/lib/systemd/user/wisps-idle.service"
+[ -f "$unit" ] || fail "no wisps-idle.service"
+grep -qxF "ExecStart=$prefix/bin/wisps --idle 300" "$unit" || fail "wisps-idle.service does not run the installed wisps --idle"
+grep -qx 'WantedBy=graphical-session.target' "$unit" || fail "wisps-idle.service is not for the graphical session"
+if command -v systemd-analyze >/dev/null; then
+  # A user manager of its own to ask; the manual page is not on man's path here.
+  runtime="$(mktemp -d /tmp/wisps-runtime-XXXXXX)"
+  verified="$(XDG_RUNTIME_DIR="$runtime" systemd-analyze --user --man=no verify "$unit" 2>&1)" ||
+    { rm -rf "$runtime"; fail "systemd-analyze: $verified"; }
+  rm -rf "$runtime"
+  [ -z "$verified" ] || fail "systemd-analyze: $verified"
+fi
+grep -qx 'Exec=wisps --idle 300' "$prefix/share/wisps/autostart/wisps-idle.desktop" ||
+  fail "no autostart entry running wisps --idle"
 echo "install layout ok"

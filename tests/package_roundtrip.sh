@@ -19,9 +19,13 @@ for path in /usr/bin/wisps /usr/libexec/xscreensaver/wisps /usr/share/xscreensav
             /usr/share/applications/wisps.desktop /usr/share/applications/screensavers/wisps.desktop \
             /usr/share/metainfo/org.example.wisps.metainfo.xml /usr/share/doc/wisps/README.md.gz \
             /usr/share/doc/wisps/wisps.png /usr/share/doc/wisps/wisps.webp /usr/share/doc/wisps/wisps-web.png \
-            /usr/share/icons/hicolor/{256x256,128x128,64x64,48x48,32x32,24x24,16x16}/apps/wisps.png; do
+            /usr/share/icons/hicolor/{256x256,128x128,64x64,48x48,32x32,24x24,16x16}/apps/wisps.png \
+            /usr/lib/systemd/user/wisps-idle.service /usr/share/wisps/autostart/wisps-idle.desktop; do
   grep -qx "$path" <<<"$files" || fail "$path is not in the package"
 done
+# --idle's unit is installed, not turned on for every user.
+[ ! -e /etc/systemd/user/graphical-session.target.wants/wisps-idle.service ] ||
+  fail "wisps-idle.service was enabled for every user"
 # One program: the hack is a link to it.
 [ "$(readlink -f /usr/libexec/xscreensaver/wisps)" = /usr/bin/wisps ] ||
   fail "/usr/libexec/xscreensaver/wisps is not a link to /usr/bin/wisps"

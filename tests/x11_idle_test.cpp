@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 const int kIdleSeconds = 2;
 
-class Idle : public TwoMonitors {
+class IdleOnX11 : public TwoMonitors {
  protected:
   bool saverShown() { return !windowsNamed(server.display, "Screen Saver").empty(); }
 
@@ -36,7 +36,7 @@ class Idle : public TwoMonitors {
   }
 };
 
-TEST_F(Idle, InputKeepsTheSaverAwayItComesWhenIdleAndAKeyEndsItUntilNextTime) {
+TEST_F(IdleOnX11, InputKeepsTheSaverAwayItComesWhenIdleAndAKeyEndsItUntilNextTime) {
   start({"--idle", std::to_string(kIdleSeconds)});
   // Twice the idle time with input every half second: the pointer, and a
   // client that resets the screen saver as a video player does.
@@ -70,7 +70,7 @@ TEST_F(Idle, InputKeepsTheSaverAwayItComesWhenIdleAndAKeyEndsItUntilNextTime) {
 }
 
 // While it waits it draws nothing and wakes for no timer.
-TEST_F(Idle, WaitingCostsNothing) {
+TEST_F(IdleOnX11, WaitingCostsNothing) {
   start({"--idle", "600"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its start is not the wait
   double before = processCpuSeconds(wisps.pid);
@@ -86,7 +86,7 @@ TEST_F(Idle, WaitingCostsNothing) {
 
 // The xscreensaver daemon marks the root window while it runs: then it is
 // the one to run Wisps, and --idle says so and ends.
-TEST_F(Idle, GivesWayToXscreensaver) {
+TEST_F(IdleOnX11, GivesWayToXscreensaver) {
   // As root, xscreensaver gives up at once: it runs as nobody, as users run it.
   uid_t uid = 0;
   gid_t gid = 0;

@@ -72,29 +72,27 @@ bool isXscreensaverSwitch(const std::string& arg) {
          arg.rfind("--window-id=", 0) == 0;
 }
 
+// --idle's SECONDS: digits only, 1 to a day.
+bool parseIdleSeconds(const std::string& text, int* seconds, std::string* error) {
+  long value = 0;
+  bool digits = !text.empty() && text.size() <= 6;
+  for (char c : text) {
+    if (c < '0' || c > '9') digits = false;
+    if (digits) value = value * 10 + (c - '0');
+  }
+  if (!digits || value < 1 || value > kMaxIdleSeconds) {
+    *error = "not a number of seconds for --idle: '" + printable(text) + "' (1 to " +
+             std::to_string(kMaxIdleSeconds) + ")";
+    return false;
+  }
+  *seconds = static_cast<int>(value);
+  return true;
+}
+
 bool noMoreArguments(int argc, char** argv, int next, std::string* error) {
   if (next >= argc) return true;
   *error = "unexpected argument '" + printable(argv[next]) + "' (see --help)";
   return false;
-}
-
-// Whole seconds, from one to a day.
-bool takeIdleSeconds(int argc, char** argv, unsigned* seconds, std::string* error) {
-  if (argc < 3) {
-    *error = "--idle needs a number of seconds without input";
-    return false;
-  }
-  std::string text = argv[2];
-  unsigned long value = 0;
-  bool digits = !text.empty() && text.size() <= 6;
-  for (char c : text) digits = digits && c >= '0' && c <= '9';
-  if (digits) value = std::stoul(text);
-  if (!digits || value < 1 || value > 86400) {
-    *error = "--idle: not a number of seconds from 1 to 86400: '" + printable(text) + "'";
-    return false;
-  }
-  *seconds = static_cast<unsigned>(value);
-  return true;
 }
 
 }  // namespace
@@ -127,11 +125,23 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
     command->mode = SaverMode::FullScreen;
     return noMoreArguments(argc, argv, 2, error);
   }
-  if (first == "--idle") {
+  if (first == "--idle" || first.rfind("--idle=", 0) == 0) {
+    // Full screen, each time the desktop has been idle that long.
     command->kind = CommandKind::Idle;
     command->mode = SaverMode::FullScreen;
-    return takeIdleSeconds(argc, argv, &command->idleSeconds, error) &&
-           noMoreArguments(argc, argv, 3, error);
+    int next = 2;
+    std::string text;
+    if (first == "--idle") {
+      if (argc < 3) {
+        *error = "missing seconds after --idle";
+        return false;
+      }
+      text = argv[next++];
+    } else {
+      text = first.substr(7);
+    }
+    return parseIdleSeconds(text, &command->idleSeconds, error) &&
+           noMoreArguments(argc, argv, next, error);
   }
   if (first == "--wallpaper") {
     // Input ends nothing, as in a window someone else owns.
@@ -185,11 +195,6 @@ Taken takeWallpaperLayer(int argc, char** argv, int* at, std::string* layer, std
 bool serverFits(const CommandLine& command, const std::string& forced, std::string* error) {
   bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen ||
                      command.wallpaper;
-  if (command.kind == CommandKind::Idle && command.server == DisplayServer::Wayland) {
-    *error = "--idle watches X11's idle time; on Wayland, start wisps -s from the compositor's "
-             "idle daemon (swayidle)";
-    return false;
-  }
   if (!forced.empty() && command.kind != CommandKind::Desktop && command.kind != CommandKind::Idle) {
     *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
     return false;
@@ -203,7 +208,8 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
     return false;
   }
   if (command.xdgFullScreen &&
-      (command.kind != CommandKind::Desktop || command.mode != SaverMode::FullScreen ||
+      ((command.kind != CommandKind::Desktop && command.kind != CommandKind::Idle) ||
+       command.mode != SaverMode::FullScreen ||
        command.server == DisplayServer::X11)) {
     *error = "--xdg-fullscreen goes with -s on Wayland";
     return false;
@@ -281,12 +287,13 @@ const char* commandUsage() {
          "  --wallpaper-layer L    the wallpaper's layer-shell layer: bottom (the\n"
          "                         default: above the desktop's own background) or\n"
          "                         background (beside it, below desktop icons)\n"
+         "  --idle SECONDS         stays running: after SECONDS without input, full\n"
+         "                         screen as -s until input, then waits again; it\n"
+         "                         does not lock. Until stopped (SIGTERM)\n"
          "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
          "                         the compositor offers layer-shell overlays\n"
          "  --span                 with -s on X11: one picture across all monitors,\n"
          "                         not one on each\n"
-         "  --idle SECONDS         X11: after SECONDS without input, -s until input\n"
-         "                         ends it, then wait again, until stopped\n"
          "  -c, /c                 configure: there is nothing to configure\n"
          "  --x11, --wayland       use that display server, anywhere on the line (by\n"
          "                         default Wayland when WAYLAND_DISPLAY names one that\n"

@@ -26,8 +26,11 @@ struct CommandLine {
   bool xdgFullScreen;        // --xdg-fullscreen: -s as an xdg toplevel, not an overlay
   WallpaperLayer wallpaperLayer;  // --wallpaper-layer: bottom unless asked
   bool span;                 // --span: -s on X11 as one picture across all monitors
-  unsigned idleSeconds;      // --idle: how long without input starts the saver
+  int idleSeconds;           // --idle: full screen after this long without input; 0 = not
 };
+
+/// The longest wait --idle takes: a day.
+const int kMaxIdleSeconds = 86400;
 
 /// Reads the command line; false with one line of reason when it is wrong.
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error);

@@ -1,10 +1,12 @@
 // The `wisps` program on systems without Windows: the command line picks how
 // the saver is hosted.
 #include "platform/linux/command_line.h"
+#include "platform/linux/savers_in_charge.h"
 #include "platform/common/motion_choice.h"
 #include "platform/headless/headless_host.h"
 #include "platform/posix/message_text.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/wayland/idle_saver.h"
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_host.h"
 #include "platform/x11/desktop_host.h"
@@ -23,6 +25,19 @@ static bool usesWayland(const CommandLine& command) {
   if (command.mode != SaverMode::Window && command.mode != SaverMode::FullScreen) return false;
   const char* named = std::getenv("WAYLAND_DISPLAY");
   return named && *named && waylandAnswers();
+}
+
+// --idle: not beside another saver; the compositor's idle notice on
+// Wayland, the X server's idle time on X11.
+static int runIdleMode(const CommandLine& command) {
+  std::string other = saverInCharge();
+  if (!other.empty()) {
+    report(other);
+    return 1;
+  }
+  WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer};
+  if (usesWayland(command)) return runWaylandIdle(command.idleSeconds, saver);
+  return runX11Idle(command.idleSeconds);
 }
 
 // What goes to stdout must get there: a full disk or a closed pipe is exit 2.
@@ -54,14 +69,7 @@ int main(int argc, char** argv) {
       return runHeadless(command.headless);
     case CommandKind::Idle:
       endWithinASecondOfAStop(0);
-      // Under a Wayland compositor, X11's idle time sees only X clients' input.
-      if (command.server == DisplayServer::Any && std::getenv("WAYLAND_DISPLAY") &&
-          *std::getenv("WAYLAND_DISPLAY") && waylandAnswers()) {
-        report("--idle watches X11's idle time; on Wayland, start wisps -s from the "
-               "compositor's idle daemon (swayidle), or force X11 with --x11");
-        return 1;
-      }
-      return runIdle(command.idleSeconds);
+      return runIdleMode(command);
     case CommandKind::Desktop:
       // A stalled X server or compositor must not keep a stopped saver
       // alive: the documented status for a stop here is 0.

@@ -110,7 +110,7 @@ void waitForWork(Display* display, bool saverRunning) {
 
 }  // namespace
 
-int runIdle(unsigned seconds) {
+int runX11Idle(int seconds) {
   std::string why;
   Display* display = openX11Display(&why);
   if (!display) {

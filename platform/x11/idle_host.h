@@ -5,4 +5,4 @@
 
 /// The exit code: 0 after a stop signal, 1 without a display, with no idle
 /// time to watch, or with another screen saver in charge.
-int runIdle(unsigned seconds);
+int runX11Idle(int seconds);

@@ -19,5 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (command.kind == CommandKind::Desktop && command.mode == SaverMode::Preview)
     fuzzCheck(command.windowId != 0);
+  fuzzCheck(command.idleSeconds >= 0 && command.idleSeconds <= kMaxIdleSeconds);
+  if (command.idleSeconds > 0)
+    fuzzCheck(command.kind == CommandKind::Desktop && command.mode == SaverMode::FullScreen);
   return 0;
 }

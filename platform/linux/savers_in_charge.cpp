@@ -1,0 +1,98 @@
+// saverInCharge: asks the session bus (sd-bus) who owns the names screen
+// savers take, and names the owner with its own way of running Wisps.
+#include "platform/linux/savers_in_charge.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct NamedSaver {
+  const char* busName;
+  const char* line;
+};
+
+// The savers that run hacks, each with its own name on the bus.
+const NamedSaver kSavers[] = {
+    {"org.mate.ScreenSaver",
+     "MATE's screen saver (mate-screensaver) is in charge: pick Wisps in its preferences "
+     "(mate-screensaver-preferences) instead of --idle"},
+    {"org.xfce.ScreenSaver",
+     "Xfce's screen saver (xfce4-screensaver) is in charge: pick Wisps in "
+     "xfce4-screensaver-preferences instead of --idle"},
+};
+
+bool nameOwned(sd_bus* bus, const char* name) {
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  int owned = 0;
+  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "NameHasOwner", &error, &reply, "s", name) >= 0)
+    if (sd_bus_message_read(reply, "b", &owned) < 0) owned = 0;
+  sd_bus_message_unref(reply);
+  sd_bus_error_free(&error);
+  return owned != 0;
+}
+
+// The name of the process that owns `name` ("" when unknown).
+std::string ownerProcess(sd_bus* bus, const char* name) {
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  uint32_t pid = 0;
+  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "GetConnectionUnixProcessID", &error, &reply, "s", name) >= 0)
+    if (sd_bus_message_read(reply, "u", &pid) < 0) pid = 0;
+  sd_bus_message_unref(reply);
+  sd_bus_error_free(&error);
+  if (pid == 0) return "";
+  std::string path = "/proc/" + std::to_string(pid) + "/comm";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return "";
+  char text[64] = {0};
+  if (!std::fgets(text, sizeof text, file)) text[0] = 0;
+  std::fclose(file);
+  std::string comm = text;
+  while (!comm.empty() && (comm.back() == '\n' || comm.back() == ' ')) comm.pop_back();
+  return comm;
+}
+
+std::string freedesktopOwnerLine(const std::string& owner) {
+  if (owner.rfind("xscreensaver", 0) == 0)
+    return "xscreensaver is in charge: pick Wisps in xscreensaver-settings instead of --idle";
+  if (owner.rfind("mate-screensave", 0) == 0) return kSavers[0].line;
+  if (owner.rfind("xfce4-screensav", 0) == 0) return kSavers[1].line;
+  std::string who = owner.empty() ? "another program" : "'" + owner + "'";
+  return "another screen saver is in charge: " + who +
+         " owns org.freedesktop.ScreenSaver; have it run wisps (or its xscreensaver hack) "
+         "instead of --idle";
+}
+
+}  // namespace
+
+bool desktopsOwnScreenSaverService(const std::string& processName) {
+  // /proc's comm keeps 15 characters.
+  static const char* const kOwn[] = {"ksmserver", "kscreenlocker_g", "gsd-screensaver", "gnome-shell",
+                                     "plasmashell",  "kwin_wayland",    "kwin_x11"};
+  for (const char* own : kOwn)
+    if (processName == own) return true;
+  return false;
+}
+
+std::string saverInCharge() {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return "";  // no session bus: nobody to ask
+  // A bus that stalls holds the saver a second at most, not sd-bus's 25.
+  sd_bus_set_method_call_timeout(bus, 1000000);
+  std::string line;
+  for (const NamedSaver& saver : kSavers)
+    if (line.empty() && nameOwned(bus, saver.busName)) line = saver.line;
+  if (line.empty() && nameOwned(bus, "org.freedesktop.ScreenSaver")) {
+    std::string owner = ownerProcess(bus, "org.freedesktop.ScreenSaver");
+    if (!desktopsOwnScreenSaverService(owner)) line = freedesktopOwnerLine(owner);
+  }
+  sd_bus_flush_close_unref(bus);
+  return line;
+}

@@ -1,0 +1,302 @@
+// `wisps --idle` on a headless sway of its own (KDE's idle notice): the
+// saver comes on every output after the idle time, a key ends it and it
+// comes back, input or a client's idle inhibitor keeps it away, it costs
+// nothing while it waits, and it gives way to another saver on the bus;
+// KWin's standard notice, and weston with none.
+// GoogleTest first: Xlib defines None, Bool and friends as macros.
+#include <gtest/gtest.h>
+
+#include "wayland_session.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const int kPictureTimeoutMs = 15000;
+const int kExitTimeoutMs = 5000;
+const char* const kOutputs[] = {"HEADLESS-1", "HEADLESS-2"};
+
+using Clock = std::chrono::steady_clock;
+
+// The processes a process started, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::string list =
+      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> pids;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
+    at = end + 1;
+  }
+  return pids;
+}
+
+// How often the process has given up the processor of its own accord: each
+// wake from a wait ends in one more.
+long voluntarySwitches(pid_t pid) {
+  std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("voluntary_ctxt_switches:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 24));
+}
+
+bool smokeOn(const SwaySession& session, const char* output) {
+  ScreenColours colours = session.screenshot(output);
+  return blueDominant(colours) && colours.lit > 0.05;
+}
+
+// The desktop (bare sway's grey) and no smoke.
+bool desktopOn(const SwaySession& session, const char* output) {
+  ScreenColours colours = session.screenshot(output);
+  return colours.lit > 0.9 && !blueDominant(colours);
+}
+
+class IdleOnSway : public ::testing::Test {
+ protected:
+  Idle() : session(2) {}
+  SwaySession session;
+  ChildProcess wisps;
+
+  void SetUp() override { ASSERT_TRUE(session.running()) << "sway did not start"; }
+
+  void start(const std::vector<std::string>& args, std::vector<std::string> environment = {}) {
+    std::vector<std::string> argv = {WISPS_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> all = session.environment();
+    all.push_back("DISPLAY=");  // Wayland, not an X server the test runner may have
+    all.push_back("DBUS_SESSION_BUS_ADDRESS=");  // no bus but the one a test gives
+    all.insert(all.end(), environment.begin(), environment.end());
+    ASSERT_TRUE(wisps.start(argv, all));
+  }
+
+  bool everyOutputShowsSmoke(int milliseconds) {
+    return eventually(milliseconds, [&] {
+      return (smokeOn(session, kOutputs[0]) && smokeOn(session, kOutputs[1])) || wisps.waitFor(0);
+    }) && !wisps.waitFor(0);
+  }
+
+  // A key through a fresh virtual keyboard (wtype's), typed again while the
+  // saver stays: a loaded machine may bind the keyboard after the key went.
+  // `typed` is when the key that ended it was typed (wtype types last).
+  bool keyEndsTheSaver(Clock::time_point* typed) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (session.run("wtype -s 200 x") != 0) return false;
+      *typed = Clock::now();
+      if (eventually(1500, [&] { return childrenOf(wisps.pid).empty(); })) return true;
+    }
+    return false;
+  }
+
+  void expectCleanStop() {
+    wisps.signal(SIGTERM);
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "wisps --idle did not end";
+    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+    EXPECT_EQ(wisps.errors(), "");
+  }
+};
+
+TEST_F(IdleOnSway, AfterTheIdleTimeEveryOutputShowsSmokeAndAKeyEndsItUntilTheNextTime) {
+  start({"--idle", "2"});
+  ASSERT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Clock::time_point keyed;
+    ASSERT_TRUE(keyEndsTheSaver(&keyed)) << wisps.errors();
+    // The watch stays and the outputs are the desktop's again, until the
+    // next idle second.
+    EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+    EXPECT_TRUE(desktopOn(session, kOutputs[0]) && desktopOn(session, kOutputs[1]));
+    // The idle moment is two seconds after the key: from there to smoke on
+    // both outputs is what a user waits (a figure, not a limit).
+    ASSERT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - keyed).count() - 2000;
+    std::printf("from the idle moment to smoke on both outputs: about %.0f ms\n", ms);
+  }
+  expectCleanStop();
+}
+
+TEST_F(IdleOnSway, InputBeforeTheIdleTimeKeepsItAway) {
+  start({"--idle", "2"});
+  // A key every 0.6 s for 5 s: never two seconds without input.
+  Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < end) {
+    ASSERT_EQ(session.run("wtype x"), 0);
+    EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the input";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  }
+  EXPECT_TRUE(desktopOn(session, kOutputs[0]) && desktopOn(session, kOutputs[1]));
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  // Once the input stops, it comes.
+  EXPECT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+  expectCleanStop();
+}
+
+TEST_F(IdleOnSway, AClientInhibitingIdleKeepsItAwayUntilItLetsGo) {
+  ChildProcess player;
+  ASSERT_TRUE(player.start({INHIBIT_HELPER}, session.environment()));
+  ASSERT_TRUE(eventually(5000, [&] { return player.output() == "inhibiting\n"; })) << player.errors();
+  start({"--idle", "1"});
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the inhibitor";
+  EXPECT_FALSE(smokeOn(session, kOutputs[1]));
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  player.signal(SIGTERM);
+  ASSERT_TRUE(player.waitFor(kExitTimeoutMs));
+  EXPECT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+  expectCleanStop();
+}
+
+// Waiting, it sleeps in one poll: no CPU time and no wake-ups at all.
+TEST_F(IdleOnSway, WaitingCostsNoCpuAndWakesForNothing) {
+  start({"--idle", "3600"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // connected and waiting
+  double cpu = cpuSeconds(wisps.pid);
+  long switches = voluntarySwitches(wisps.pid);
+  ASSERT_GE(cpu, 0);
+  ASSERT_GE(switches, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  double used = cpuSeconds(wisps.pid) - cpu;
+  long woken = voluntarySwitches(wisps.pid) - switches;
+  std::printf("waiting 10 s: %.2f s of CPU, %ld wake-ups\n", used, woken);
+  EXPECT_LT(used, 0.005);
+  EXPECT_EQ(woken, 0);
+  EXPECT_TRUE(childrenOf(wisps.pid).empty());
+  expectCleanStop();
+}
+
+// A compositor that goes away while it waits: one line, exit 1.
+TEST_F(IdleOnSway, ACompositorGoneWhileWaitingIsOneLineAndExitOne) {
+  start({"--idle", "3600"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected and waiting
+  session.sway.signal(SIGKILL);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "waited on for a compositor that is gone";
+  EXPECT_EQ(wisps.exitCode(), 1);
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("lost the connection to the Wayland compositor"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+}
+
+// A private session bus with a name owned by a process of a given name.
+struct BusWithOwner {
+  ChildProcess bus, owner;
+  std::string address;
+
+  BusWithOwner(const std::string& name, const std::string& processName) {
+    if (!bus.start({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, {})) return;
+    if (!eventually(5000, [&] { return bus.output().find('\n') != std::string::npos; })) return;
+    address = bus.output().substr(0, bus.output().find('\n'));
+    owner.start({"/usr/bin/python3", BUS_NAME_OWNER, name, processName}, {"DBUS_SESSION_BUS_ADDRESS=" + address});
+    if (!eventually(5000, [&] { return owner.output() == "owned\n"; })) address.clear();
+  }
+  ~BusWithOwner() {
+    owner.signal(SIGTERM);
+    owner.waitFor(2000);
+    bus.signal(SIGTERM);
+    bus.waitFor(2000);
+  }
+};
+
+TEST_F(IdleOnSway, GivesWayToAnotherSaverOnTheSessionBusButNotToTheDesktopsOwn) {
+  const struct {
+    const char* busName;
+    const char* process;
+    const char* mentions;  // nullptr: not a saver, --idle runs
+  } cases[] = {
+      {"org.mate.ScreenSaver", "mate-screensaver", "mate-screensaver-preferences"},
+      {"org.freedesktop.ScreenSaver", "xscreensaver-systemd", "xscreensaver-settings"},
+      {"org.freedesktop.ScreenSaver", "some-saver", "'some-saver' owns org.freedesktop.ScreenSaver"},
+      {"org.freedesktop.ScreenSaver", "ksmserver", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.busName) + " by " + c.process);
+    BusWithOwner bus(c.busName, c.process);
+    ASSERT_FALSE(bus.address.empty()) << bus.bus.errors() << bus.owner.errors();
+    wisps = ChildProcess();
+    start({"--idle", "1"}, {"DBUS_SESSION_BUS_ADDRESS=" + bus.address});
+    if (c.mentions) {
+      ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "ran beside another saver";
+      EXPECT_EQ(wisps.exitCode(), 1);
+      std::string said = wisps.errors();
+      EXPECT_NE(said.find(c.mentions), std::string::npos) << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+      EXPECT_TRUE(childrenOf(wisps.pid).empty());
+    } else {
+      EXPECT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+      expectCleanStop();
+    }
+  }
+}
+
+// weston sends no idle notice: one line saying so, exit 1, at once.
+TEST(IdleOnWeston, WithNoIdleNoticeItSaysSoAndEnds) {
+  char pattern[] = "/tmp/wisps-weston-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string runtime = pattern;
+  ChildProcess weston;
+  ASSERT_TRUE(weston.start({"weston", "--backend=headless-backend.so", "--socket=wayland-weston",
+                            "--width=640", "--height=480"},
+                           {"XDG_RUNTIME_DIR=" + runtime}));
+  ASSERT_TRUE(eventually(10000, [&] { return access((runtime + "/wayland-weston").c_str(), F_OK) == 0; }))
+      << weston.errors();
+  ChildProcess wisps;
+  ASSERT_TRUE(wisps.start({WISPS_BINARY, "--idle", "1"},
+                          {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-weston", "DISPLAY=",
+                           "DBUS_SESSION_BUS_ADDRESS="}));
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "waited for a notice that never comes";
+  EXPECT_EQ(wisps.exitCode(), 1);
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("sends no idle notice"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  weston.signal(SIGTERM);
+  weston.waitFor(kExitTimeoutMs);
+  std::system(("rm -rf '" + runtime + "'").c_str());
+}
+
+// KWin offers both notices: the standard one is taken, and its idle event
+// starts the saver. (Its headless seat takes no test input, so the loop's
+// input side is sway's tests' to check.)
+TEST(IdleOnKwin, TheStandardNoticeStartsTheSaverAndAStopEndsBoth) {
+  if (access("/usr/bin/kwin_wayland", X_OK) != 0) GTEST_SKIP() << "no kwin_wayland";
+  char pattern[] = "/tmp/wisps-kwin-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string runtime = pattern;
+  // The package's binary carries a file capability, which exec refuses in
+  // a container without it; a plain copy runs the same.
+  ASSERT_EQ(std::system(("cp /usr/bin/kwin_wayland '" + runtime + "/kwin_wayland'").c_str()), 0);
+  ChildProcess kwin;
+  ASSERT_TRUE(kwin.start({runtime + "/kwin_wayland", "--virtual", "--socket", "wayland-kwin", "--width", "640",
+                          "--height", "480"},
+                         {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime, "QT_QPA_PLATFORM=offscreen",
+                          "DBUS_SESSION_BUS_ADDRESS="}));
+  ASSERT_TRUE(eventually(15000, [&] { return access((runtime + "/wayland-kwin").c_str(), F_OK) == 0; }))
+      << kwin.errors();
+  ChildProcess wisps;
+  ASSERT_TRUE(wisps.start({WISPS_BINARY, "--idle", "1"},
+                          {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=wayland-kwin", "DISPLAY=",
+                           "DBUS_SESSION_BUS_ADDRESS=", "WAYLAND_DEBUG=1"}));
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] { return !childrenOf(wisps.pid).empty(); }))
+      << wisps.errors();
+  std::vector<pid_t> saver = childrenOf(wisps.pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(childrenOf(wisps.pid), saver) << "the saver did not hold";
+  std::string log = wisps.errors();
+  size_t asked = log.find("ext_idle_notifier_v1@");
+  size_t idled = log.find("idled()");
+  EXPECT_NE(asked, std::string::npos) << "KDE's notice taken over the standard one";
+  EXPECT_EQ(log.find("org_kde_kwin_idle@"), std::string::npos);
+  EXPECT_NE(idled, std::string::npos);
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0);
+  for (pid_t pid : saver) EXPECT_NE(kill(pid, 0), 0) << "the saver outlived the watch";
+  kwin.signal(SIGTERM);
+  kwin.waitFor(kExitTimeoutMs);
+  std::system(("rm -rf '" + runtime + "'").c_str());
+}
+
+}  // namespace
