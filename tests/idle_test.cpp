@@ -58,7 +58,7 @@ bool desktopOn(const SwaySession& session, const char* output) {
 
 class IdleOnSway : public ::testing::Test {
  protected:
-  Idle() : session(2) {}
+  IdleOnSway() : session(2) {}
   SwaySession session;
   ChildProcess wisps;
 
