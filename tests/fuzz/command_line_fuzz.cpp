@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzCheck(command.windowId != 0);
   fuzzCheck(command.idleSeconds >= 0 && command.idleSeconds <= kMaxIdleSeconds);
   if (command.idleSeconds > 0)
-    fuzzCheck(command.kind == CommandKind::Desktop && command.mode == SaverMode::FullScreen);
+    fuzzCheck(command.kind == CommandKind::Idle && command.mode == SaverMode::FullScreen);
   return 0;
 }
