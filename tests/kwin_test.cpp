@@ -38,20 +38,6 @@ double headlessLitShare() {
   return share;
 }
 
-// The processes a process started, from /proc.
-std::vector<pid_t> childrenOf(pid_t pid) {
-  std::string list =
-      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<pid_t> pids;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = list.find(' ', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
-    at = end + 1;
-  }
-  return pids;
-}
-
 // The colours of a rectangle of a PNG (all zero when it cannot be read).
 ScreenColours areaColours(const std::string& path, const KWinSession::Area& area) {
   ScreenColours colours;
