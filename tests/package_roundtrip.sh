@@ -23,6 +23,10 @@ for path in /usr/bin/wisps /usr/libexec/xscreensaver/wisps /usr/share/xscreensav
             /usr/lib/systemd/user/wisps-idle.service /usr/share/wisps/autostart/wisps-idle.desktop; do
   grep -qx "$path" <<<"$files" || fail "$path is not in the package"
 done
+# The README's pages of detail go with it (compressed when they are large).
+for page in desktops costs headless web releases design; do
+  grep -Eqx "/usr/share/doc/wisps/$page\.md(\.gz)?" <<<"$files" || fail "docs/$page.md is not in the package"
+done
 # --idle's unit is installed, not turned on for every user.
 [ ! -e /etc/systemd/user/graphical-session.target.wants/wisps-idle.service ] ||
   fail "wisps-idle.service was enabled for every user"

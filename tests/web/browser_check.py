@@ -22,7 +22,7 @@ protocol on a pipe (no browser download, no driver package):
 
 With --picture, the live page's screenshot (DevTools, device pixel ratio 1)
 is written there as a PNG once every check has passed; scripts/web-picture
-makes the README's picture so.
+makes docs/web.md's picture so.
 
 usage: browser_check.py SITE_DIR WISPS_BINARY [--picture PNG]
 """
