@@ -206,11 +206,14 @@ class Browser:
         """The canvas's kept drawing buffer as RGB bytes, top row first, read
         with readPixels on the page's own WebGL context."""
         reply = self.evaluate(session, READ_CANVAS)
-        width, height = reply["width"], reply["height"]
-        rgba = base64.b64decode(reply["data"])
-        stride = width * 4
-        rows = [rgba[y * stride:(y + 1) * stride] for y in range(height - 1, -1, -1)]
-        return width, height, rgb_bytes((width, height, 4, rows))
+        return reply["width"], reply["height"], canvas_rgb(reply)
+
+    def read_live(self, session):
+        """The canvas's RGB bytes, with the saver's time (ms) and ticks when
+        they were read: a busy machine may take a while to hand the pixels
+        over, and the saver draws on meanwhile."""
+        reply = self.evaluate(session, READ_CANVAS)
+        return canvas_rgb(reply), reply["elapsed"], reply["ticks"]
 
     def problems(self, session=None, since=0):
         """Errors and warnings logged by the project's page and script; with
@@ -256,11 +259,23 @@ READ_CANVAS = """(() => {
   var width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
   var pixels = new Uint8Array(width * height * 4);
   gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  // The saver's clock and ticks as the pixels were read, in the same task:
+  // no tick comes between them.
+  var elapsed = performance.now() - (window.wispsSaverSince || 0), ticks = window.wispsTicks || 0;
   var text = '';
   for (var at = 0; at < pixels.length; at += 0x8000)
     text += String.fromCharCode.apply(null, pixels.subarray(at, at + 0x8000));
-  return {width: width, height: height, data: btoa(text)};
+  return {width: width, height: height, data: btoa(text), elapsed: elapsed, ticks: ticks};
 })()"""
+
+
+def canvas_rgb(reply):
+    """RGB bytes, top row first, of what READ_CANVAS read (bottom row first)."""
+    width, height = reply["width"], reply["height"]
+    rgba = base64.b64decode(reply["data"])
+    stride = width * 4
+    rows = [rgba[y * stride:(y + 1) * stride] for y in range(height - 1, -1, -1)]
+    return rgb_bytes((width, height, 4, rows))
 
 
 def decode_png(data):
@@ -495,10 +510,8 @@ def check_context_restored(browser, base, wisps, scratch, failures):
     check(during == 0, f"a lost context: no frame drawn in half a second ({during})", failures)
     restored_at = browser.evaluate(page, "window.wispsLoser.restoreContext(), performance.now()")
     browser.settle(1.0)
-    elapsed, ticks, since_restore = browser.evaluate(
-        page, "[performance.now() - window.wispsSaverSince, window.wispsTicks, "
-              f"window.wispsSaverSince - {restored_at}]")
-    live = browser.read_canvas(page)[2]
+    since_restore = browser.evaluate(page, f"window.wispsSaverSince - {restored_at}")
+    live, elapsed, ticks = browser.read_live(page)
     check(since_restore >= 0, f"restored: the saver made again after the restore ({since_restore:.0f} ms)",
           failures)
     compare_live(wisps, live, elapsed, ticks, scratch, failures, "restored context", SHORT_RUN_SEEDS,
@@ -546,9 +559,8 @@ def check_from_file(browser, site, wisps, scratch, failures):
               f"from a file: no smoke, and the page says '{state['message']}'", failures)
     else:
         time.sleep(2)
-        elapsed, ticks = browser.evaluate(page, "[performance.now() - window.wispsSaverSince, "
-                                                "window.wispsTicks]")
-        compare_live(wisps, browser.read_canvas(page)[2], elapsed, ticks, scratch, failures, "from a file",
+        live, elapsed, ticks = browser.read_live(page)
+        compare_live(wisps, live, elapsed, ticks, scratch, failures, "from a file",
                      SHORT_RUN_SEEDS, SHORT_RUN_SIZE)
     browser.close_page(page)
 
@@ -706,9 +718,7 @@ def main():
         browser.send("Page.navigate", {"url": base + "index.html"}, session=session)
         browser.wait_for(session, "window.wispsSaverSize || ''", 30)
         time.sleep(5)
-        elapsed, ticks = browser.evaluate(session, "[performance.now() - window.wispsSaverSince, "
-                                                    "window.wispsTicks]")
-        live = browser.read_canvas(session)[2]
+        live, elapsed, ticks = browser.read_live(session)
         shot = browser.screenshot(session) if picture_path else None
         compare_live(wisps, live, elapsed, ticks, scratch, failures)
 
