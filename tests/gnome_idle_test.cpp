@@ -1,7 +1,8 @@
 // `wisps --idle` under a headless mutter (gnome/mutter_session.h): mutter's
 // idle monitor starts the saver on its monitor, a key through RemoteDesktop
 // ends it and it comes back, input keeps it away, an idle inhibitor held
-// through the session manager keeps it away, and waiting costs nothing.
+// through the session manager keeps it away, waiting costs nothing, and a
+// session gone is one line.
 #include <gtest/gtest.h>
 
 #include "gnome/mutter_session.h"
@@ -189,6 +190,30 @@ TEST_F(IdleOnGnome, WaitingCostsNoCpuAndWakesForNothing) {
   EXPECT_EQ(woken, 0);
   EXPECT_TRUE(childrenOf(wisps.pid).empty());
   expectCleanStop();
+}
+
+// mutter gone while it waits (it leads the session, so its bus goes too):
+// one line, exit 1.
+TEST_F(IdleOnGnome, ASessionGoneWhileWaitingIsOneLineAndExitOne) {
+  start({"--idle", "3600"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected and waiting
+  FILE* answer = popen(("gdbus call --address '" + session.busAddress +
+                        "' --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                        "--method org.freedesktop.DBus.GetConnectionUnixProcessID "
+                        "org.gnome.Mutter.IdleMonitor")
+                           .c_str(),
+                       "r");
+  ASSERT_NE(answer, nullptr);
+  int mutter = 0;  // "(uint32 1234,)"
+  int read = std::fscanf(answer, "(uint32 %d,)", &mutter);
+  pclose(answer);
+  ASSERT_TRUE(read == 1 && mutter > 0) << "no pid for mutter's idle monitor";
+  kill(mutter, SIGKILL);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "waited on for a mutter that is gone";
+  EXPECT_EQ(wisps.exitCode(), 1);
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("lost mutter's idle monitor"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }
 
 }  // namespace
