@@ -2,7 +2,7 @@
 // idle monitor starts the saver on its monitor, a key through RemoteDesktop
 // ends it and it comes back, input keeps it away, an idle inhibitor held
 // through the session manager keeps it away, waiting costs nothing, and a
-// session gone is one line.
+// session gone is one line; and on X11 with mutter as window manager.
 #include <gtest/gtest.h>
 
 #include "gnome/mutter_session.h"
@@ -190,6 +190,51 @@ TEST_F(IdleOnGnome, WaitingCostsNoCpuAndWakesForNothing) {
   EXPECT_EQ(woken, 0);
   EXPECT_TRUE(childrenOf(wisps.pid).empty());
   expectCleanStop();
+}
+
+// GNOME on X11: mutter is the X server's window manager, and its idle
+// monitor, not the server's idle time, is what --idle follows there (the
+// session manager's inhibitor is mutter's path's alone: the server's idle
+// time knows nothing of it).
+TEST(IdleOnGnomeX11, AnInhibitorKeepsItAwayThenTheSaverCoversTheScreenAndAKeyEndsIt) {
+  if (!installed("mutter"))
+    GTEST_SKIP() << "mutter is not installed (scripts/install-deps test installs it)";
+  XvfbServer server(640, 480);
+  ASSERT_TRUE(server.running());
+  MutterSession session(server.name);
+  ASSERT_TRUE(session.running()) << "mutter did not start on " << server.name << ": "
+                                 << session.group.errors();
+  ChildProcess manager, player, wisps;
+  std::vector<std::string> bus = {"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress};
+  ASSERT_TRUE(manager.start({"/usr/bin/python3", SESSION_MANAGER, "serve"}, bus));
+  ASSERT_TRUE(eventually(5000, [&] { return manager.output() == "serving\n"; })) << manager.errors();
+  ASSERT_TRUE(player.start({"/usr/bin/python3", SESSION_MANAGER, "inhibit"}, bus));
+  ASSERT_TRUE(eventually(5000, [&] { return player.output() == "inhibiting\n"; })) << player.errors();
+  ASSERT_TRUE(wisps.start({WISPS_BINARY, "--idle", "1"},
+                          {"DISPLAY=" + server.name, "WAYLAND_DISPLAY=", bus[0]}));
+  Window root = DefaultRootWindow(server.display);
+  auto smoke = [&] {
+    ScreenColours colours = readScreen(server.display, root);
+    return blueDominant(colours) && colours.lit > 0.05 && colours.lit < 0.9;
+  };
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the inhibitor";
+  EXPECT_FALSE(smoke());
+  player.signal(SIGTERM);
+  ASSERT_TRUE(player.waitFor(kExitTimeoutMs));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return smoke() || wisps.waitFor(0); }) &&
+              !wisps.exited())
+      << wisps.errors();
+  EXPECT_EQ(windowsNamed(server.display, "Screen Saver").size(), 1u);
+  ASSERT_EQ(runWithDisplay(server, "xdotool key x"), 0);
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return childrenOf(wisps.pid).empty(); }))
+      << "a key did not end the saver";
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+  manager.signal(SIGTERM);
+  manager.waitFor(kExitTimeoutMs);
 }
 
 // mutter gone while it waits (it leads the session, so its bus goes too):

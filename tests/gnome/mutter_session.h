@@ -6,6 +6,7 @@
 #include "../x_session.h"  // ChildProcess, eventually, readFile
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -35,7 +36,9 @@ struct MutterSession {
   ChildProcess group;
   std::string busAddress;
 
-  MutterSession() {
+  /// Headless on Wayland; or, given an X display, mutter as that X
+  /// server's window manager and compositor (no PipeWire then).
+  explicit MutterSession(const std::string& x11Display = "") {
     // What the session leaves behind as it ends (mutter, its bus, PipeWire)
     // comes to this process, which reaps it, rather than to init.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -48,18 +51,23 @@ struct MutterSession {
     std::string addressFile = dir + "/bus";
     group.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
                  "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
-                 "GSETTINGS_BACKEND=memory", "dbus-run-session", "--", "sh", "-c",
+                 "GSETTINGS_BACKEND=memory", "DISPLAY=" + x11Display, "dbus-run-session", "--",
+                 "sh", "-c",
                  "echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" + addressFile + ".new' && mv '" +
-                     addressFile + ".new' '" + addressFile +
-                     "' && { pipewire & wireplumber & } && exec mutter --headless --wayland "
-                     "--no-x11 --virtual-monitor " +
-                     std::to_string(kMonitorWidth) + "x" + std::to_string(kMonitorHeight) +
-                     " --wayland-display " + kSocket},
+                     addressFile + ".new' '" + addressFile + "' && " +
+                     (x11Display.empty()
+                          ? "{ pipewire & wireplumber & } && exec mutter --headless --wayland "
+                            "--no-x11 --virtual-monitor " +
+                                std::to_string(kMonitorWidth) + "x" +
+                                std::to_string(kMonitorHeight) + " --wayland-display " + kSocket
+                          : std::string("exec mutter --x11 --replace"))},
                 {});
     eventually(kStartTimeoutMs, [&] {
       std::string address = readFile(addressFile);
-      if (!address.empty() && access((runtimeDir() + "/" + kSocket).c_str(), F_OK) == 0 &&
-          access((runtimeDir() + "/pipewire-0").c_str(), F_OK) == 0) {
+      bool up = x11Display.empty() ? access((runtimeDir() + "/" + kSocket).c_str(), F_OK) == 0 &&
+                                         access((runtimeDir() + "/pipewire-0").c_str(), F_OK) == 0
+                                   : ownsName(address, "org.gnome.Mutter.IdleMonitor");
+      if (!address.empty() && up) {
         busAddress = address.substr(0, address.find('\n'));
         return true;
       }
@@ -84,6 +92,21 @@ struct MutterSession {
   }
 
   bool running() const { return !busAddress.empty(); }
+
+  /// Whether `name` has an owner on the bus at `address` (gdbus's answer).
+  static bool ownsName(std::string address, const std::string& name) {
+    address = address.substr(0, address.find('\n'));
+    if (address.empty()) return false;
+    std::string command = "gdbus call --address '" + address +
+                          "' --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                          "--method org.freedesktop.DBus.NameHasOwner " + name + " 2>/dev/null";
+    FILE* answer = popen(command.c_str(), "r");
+    if (!answer) return false;
+    char text[32] = {0};
+    bool owned = std::fgets(text, sizeof text, answer) && std::string(text) == "(true,)\n";
+    pclose(answer);
+    return owned;
+  }
   std::string runtimeDir() const { return dir + "/runtime"; }
 
   /// Reaps what has ended of the group; whether nothing of it is left.
