@@ -51,6 +51,7 @@ set(WISPS_POSIX_SOURCES
 set(WISPS_NATIVE_POSIX_SOURCES
   platform/posix/wall_clock.cpp
   platform/posix/stop_signals.cpp
+  platform/posix/idle_loop.cpp
   platform/posix/gl_calls.cpp
   platform/posix/gl_readback.cpp
   platform/posix/kept_picture.cpp
@@ -99,6 +100,7 @@ set(WISPS_WAYLAND_SOURCES
 set(WISPS_LINUX_SOURCES
   platform/linux/command_line.cpp
   platform/linux/savers_in_charge.cpp
+  platform/linux/gnome_idle.cpp
 )
 
 set(WISPS_WEB_SOURCES

@@ -1,10 +1,10 @@
-// `wisps --wayland -s` under GNOME's own compositor: a headless mutter with
-// one 1280x720 virtual monitor in a D-Bus session of its own (with PipeWire
-// for its screen cast), a keyboard and pictures from mutter's RemoteDesktop
-// API (gnome/remote_desktop.py), and what passed between wisps and mutter
-// read from wisps' WAYLAND_DEBUG log.
+// `wisps --wayland -s` under GNOME's own compositor (gnome/mutter_session.h:
+// a headless mutter, a keyboard and pictures from its RemoteDesktop API),
+// and what passed between wisps and mutter read from wisps' WAYLAND_DEBUG
+// log.
 #include <gtest/gtest.h>
 
+#include "gnome/mutter_session.h"
 #include "wayland_session.h"  // readPng
 
 #include <algorithm>
@@ -22,135 +22,10 @@
 
 namespace {
 
-const char* kSocket = "wayland-wisps-mutter";
-const int kMonitorWidth = 1280, kMonitorHeight = 720;
-// What the session starts (and the input helper) ends after this long even
-// if the test itself is killed first, as by ctest's time-out.
-const char* kLifetimeSeconds = "90";
-const int kStartTimeoutMs = 20000;
+using namespace gnome;
+
 const int kPictureTimeoutMs = 15000;
 const int kExitTimeoutMs = 5000;
-
-bool installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-/// dbus-run-session running PipeWire, its session manager and mutter, in a
-/// process group that `timeout` leads.
-struct MutterSession {
-  std::string dir;  // runtime/ and home/ of the session, and its bus address
-  ChildProcess group;
-  std::string busAddress;
-
-  MutterSession() {
-    // What the session leaves behind as it ends (mutter, its bus, PipeWire)
-    // comes to this process, which reaps it, rather than to init.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    char pattern[] = "/tmp/wisps-mutter-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir = pattern;
-    if (mkdir(runtimeDir().c_str(), 0700) != 0 || mkdir((dir + "/home").c_str(), 0700) != 0) return;
-    // A clean environment: no display of the test runner's, no dconf
-    // database to write, a HOME and runtime folder of its own.
-    std::string addressFile = dir + "/bus";
-    group.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
-                 "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
-                 "GSETTINGS_BACKEND=memory", "dbus-run-session", "--", "sh", "-c",
-                 "echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" + addressFile + ".new' && mv '" +
-                     addressFile + ".new' '" + addressFile +
-                     "' && { pipewire & wireplumber & } && exec mutter --headless --wayland "
-                     "--no-x11 --virtual-monitor " +
-                     std::to_string(kMonitorWidth) + "x" + std::to_string(kMonitorHeight) +
-                     " --wayland-display " + kSocket},
-                {});
-    eventually(kStartTimeoutMs, [&] {
-      std::string address = readFile(addressFile);
-      if (!address.empty() && access((runtimeDir() + "/" + kSocket).c_str(), F_OK) == 0 &&
-          access((runtimeDir() + "/pipewire-0").c_str(), F_OK) == 0) {
-        busAddress = address.substr(0, address.find('\n'));
-        return true;
-      }
-      return group.waitFor(0);
-    });
-  }
-
-  ~MutterSession() {
-    if (group.pid > 0 && !group.exited()) {
-      kill(-group.pid, SIGTERM);  // `timeout` passes it on to its group too
-      if (!group.waitFor(5000)) kill(-group.pid, SIGKILL);
-      group.waitFor(1000);
-    }
-    // Whatever is left of the group is this process's to reap, so while
-    // some of it is there the group is still the session's to signal.
-    if (group.exited() && !reapedGroup()) {
-      if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGTERM);
-      if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGKILL);
-      eventually(1000, [&] { return reapedGroup(); });
-    }
-    if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0) std::perror("rm");
-  }
-
-  bool running() const { return !busAddress.empty(); }
-  std::string runtimeDir() const { return dir + "/runtime"; }
-
-  /// Reaps what has ended of the group; whether nothing of it is left.
-  bool reapedGroup() const {
-    while (waitpid(-group.pid, nullptr, WNOHANG) > 0) {
-    }
-    return waitpid(-group.pid, nullptr, WNOHANG) < 0 && errno == ECHILD;
-  }
-};
-
-/// The RemoteDesktop helper, fed through a FIFO; its output says when each
-/// command has been done.
-struct RemoteDesktop {
-  ChildProcess helper;
-  std::string commandPipe;
-  int commands = -1;
-  int sent = 0;
-
-  explicit RemoteDesktop(const MutterSession& session) {
-    commandPipe = session.dir + "/remote-desktop";
-    if (mkfifo(commandPipe.c_str(), 0600) != 0) return;
-    if (!helper.start({"/usr/bin/python3", REMOTE_DESKTOP_HELPER, commandPipe, kLifetimeSeconds},
-                      {"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress,
-                       "XDG_RUNTIME_DIR=" + session.runtimeDir()}))
-      return;
-    // The FIFO opens once the helper has started its session and opened its end.
-    eventually(kStartTimeoutMs, [&] {
-      commands = open(commandPipe.c_str(), O_WRONLY | O_NONBLOCK);
-      return commands >= 0 || helper.waitFor(0);
-    });
-    if (commands >= 0) fcntl(commands, F_SETFL, 0);
-  }
-
-  ~RemoteDesktop() {
-    if (commands >= 0) close(commands);  // the end of its input ends it
-    if (helper.pid > 0 && !helper.waitFor(3000)) helper.signal(SIGKILL);
-    helper.waitFor(1000);
-  }
-
-  bool ready() const { return commands >= 0 && helper.output().find("ready\n") == 0; }
-
-  /// Sends a command and waits until it has been done.
-  bool send(const std::string& command, int milliseconds = 5000) {
-    std::string line = command + "\n";
-    if (commands < 0 ||
-        write(commands, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-      return false;
-    ++sent;
-    return eventually(milliseconds, [&] { return done() >= sent || helper.waitFor(0); }) &&
-           done() >= sent;
-  }
-
-  int done() const {
-    std::string out = helper.output();
-    int count = 0;
-    for (size_t at = out.find("done\n"); at != std::string::npos; at = out.find("done\n", at + 1))
-      ++count;
-    return count;
-  }
-};
 
 /// What wisps' WAYLAND_DEBUG log says of its full-screen toplevel.
 struct SaverTrace {
@@ -262,7 +137,9 @@ TEST(Gnome, FullScreenTakesTheMonitorsSizeDrawsAndAKeyEndsIt) {
                          [&] {
                            colours =
                                input.send("shot " + shot, 15000) ? readPng(shot) : ScreenColours{};
-                           return (blueDominant(colours) && colours.lit > 0.05) || wisps.waitFor(0);
+                           // mutter's own desktop is one flat bluish colour, lit all over.
+                           return (blueDominant(colours) && colours.lit > 0.05 && colours.lit < 0.9) ||
+                                  wisps.waitFor(0);
                          }) &&
               !wisps.exited())
       << "the monitor shows " << colours.width << "x" << colours.height << ", " << colours.lit

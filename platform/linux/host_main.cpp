@@ -1,6 +1,7 @@
 // The `wisps` program on systems without Windows: the command line picks how
 // the saver is hosted.
 #include "platform/linux/command_line.h"
+#include "platform/linux/gnome_idle.h"
 #include "platform/linux/savers_in_charge.h"
 #include "platform/common/motion_choice.h"
 #include "platform/headless/headless_host.h"
@@ -27,7 +28,16 @@ static bool usesWayland(const CommandLine& command) {
   return named && *named && waylandAnswers();
 }
 
-// --idle: not beside another saver; the compositor's idle notice on
+static int runWaylandSaver(const void* request) {
+  return runWayland(*static_cast<const WaylandRequest*>(request));
+}
+
+static int runX11Saver(const void* request) {
+  return runDesktop(*static_cast<const DesktopRequest*>(request));
+}
+
+// --idle: not beside another saver; mutter's idle monitor on GNOME (unless
+// --x11 asks for the X server's), else the compositor's idle notice on
 // Wayland, the X server's idle time on X11.
 static int runIdleMode(const CommandLine& command) {
   std::string other = saverInCharge();
@@ -36,6 +46,11 @@ static int runIdleMode(const CommandLine& command) {
     return 1;
   }
   WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer};
+  if (command.server != DisplayServer::X11 && gnomeIdleMonitorOffered()) {
+    if (usesWayland(command)) return runGnomeIdle(command.idleSeconds, runWaylandSaver, &saver);
+    DesktopRequest x11Saver{SaverMode::FullScreen, 0, false, false};
+    return runGnomeIdle(command.idleSeconds, runX11Saver, &x11Saver);
+  }
   if (usesWayland(command)) return runWaylandIdle(command.idleSeconds, saver);
   return runX11Idle(command.idleSeconds);
 }

@@ -1,0 +1,264 @@
+// `wisps --idle` under a headless mutter (gnome/mutter_session.h): mutter's
+// idle monitor starts the saver on its monitor, a key through RemoteDesktop
+// ends it and it comes back, input keeps it away, an idle inhibitor held
+// through the session manager keeps it away, waiting costs nothing, and a
+// session gone is one line; and on X11 with mutter as window manager.
+#include <gtest/gtest.h>
+
+#include "gnome/mutter_session.h"
+#include "wayland_session.h"  // readPng, cpuSeconds
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace gnome;
+using Clock = std::chrono::steady_clock;
+
+const int kPictureTimeoutMs = 15000;
+const int kExitTimeoutMs = 5000;
+
+// The processes a process started, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::string list =
+      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> pids;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
+    at = end + 1;
+  }
+  return pids;
+}
+
+// How often the process has given up the processor of its own accord: each
+// wake from a wait ends in one more.
+long voluntarySwitches(pid_t pid) {
+  std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("voluntary_ctxt_switches:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 24));
+}
+
+class IdleOnGnome : public ::testing::Test {
+ protected:
+  IdleOnGnome() : input(session) {}
+  MutterSession session;
+  RemoteDesktop input;
+  ChildProcess wisps;
+  ScreenColours colours;  // the last picture of the monitor
+
+  // What the last picture showed, for a failure's message.
+  std::string shown() const {
+    return std::to_string(colours.width) + "x" + std::to_string(colours.height) + ", " +
+           std::to_string(colours.lit) + " lit, mean colour " + std::to_string(colours.red) + " " +
+           std::to_string(colours.green) + " " + std::to_string(colours.blue) + "; " +
+           wisps.errors() + input.helper.errors();
+  }
+
+  void SetUp() override {
+    if (!installed("mutter"))
+      GTEST_SKIP() << "mutter is not installed (scripts/install-deps test installs it)";
+    ASSERT_TRUE(session.running()) << "the session (mutter, PipeWire) did not start: "
+                                   << session.group.errors();
+    ASSERT_TRUE(input.ready()) << "no RemoteDesktop session: " << input.helper.errors();
+    // The seat gets its keyboard with the session's first key.
+    ASSERT_TRUE(input.send("key 42")) << input.helper.errors();  // left Shift
+  }
+
+  void start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {WISPS_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(wisps.start(argv, {"XDG_RUNTIME_DIR=" + session.runtimeDir(),
+                                   std::string("WAYLAND_DISPLAY=") + kSocket, "DISPLAY=",
+                                   "DBUS_SESSION_BUS_ADDRESS=" + session.busAddress}));
+  }
+
+  bool smokeShown() {
+    std::string shot = session.dir + "/shot.png";
+    unlink(shot.c_str());  // a shot that failed must not show the last one
+    if (!input.send("shot " + shot, 15000)) return false;
+    colours = readPng(shot);
+    // mutter's own desktop is one flat colour, lit all over (and bluish).
+    return blueDominant(colours) && colours.lit > 0.05 && colours.lit < 0.9 &&
+           colours.width == kMonitorWidth && colours.height == kMonitorHeight;
+  }
+
+  // mutter's flat desktop, and no smoke.
+  bool desktopShown() {
+    std::string shot = session.dir + "/shot.png";
+    unlink(shot.c_str());
+    if (!input.send("shot " + shot, 15000)) return false;
+    colours = readPng(shot);
+    return colours.lit > 0.9;
+  }
+
+  bool monitorShowsSmoke() {
+    return eventually(kPictureTimeoutMs, [&] { return smokeShown() || wisps.waitFor(0); }) &&
+           !wisps.waitFor(0);
+  }
+
+  // A key, typed again while the saver stays: on a loaded machine the
+  // saver's window may take its keyboard focus after the first.
+  bool keyEndsTheSaver(Clock::time_point* typed) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (!input.send("keysym 0x78")) return false;  // x
+      *typed = Clock::now();
+      if (eventually(1500, [&] { return childrenOf(wisps.pid).empty(); })) return true;
+    }
+    return false;
+  }
+
+  void expectCleanStop() {
+    wisps.signal(SIGTERM);
+    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "wisps --idle did not end";
+    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+    EXPECT_EQ(wisps.errors(), "");
+  }
+};
+
+TEST_F(IdleOnGnome, AfterTheIdleTimeTheMonitorShowsSmokeAndAKeyEndsItUntilTheNextTime) {
+  start({"--idle", "2"});
+  ASSERT_TRUE(monitorShowsSmoke()) << shown();
+  Clock::time_point keyed;
+  ASSERT_TRUE(keyEndsTheSaver(&keyed)) << wisps.errors();
+  // The watch stays, the monitor is mutter's again until the next idle spell.
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  EXPECT_TRUE(desktopShown()) << shown();
+  ASSERT_TRUE(monitorShowsSmoke()) << shown();
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - keyed).count() - 2000;
+  std::printf("from the idle moment to smoke on the monitor: about %.0f ms\n", ms);
+  expectCleanStop();
+}
+
+TEST_F(IdleOnGnome, InputBeforeTheIdleTimeKeepsItAway) {
+  start({"--idle", "2"});
+  // A key every 0.6 s for 5 s: never two seconds without input.
+  Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < end) {
+    ASSERT_TRUE(input.send("key 42")) << input.helper.errors();
+    EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the input";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  }
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  EXPECT_TRUE(desktopShown()) << shown();
+  // Once the input stops, it comes.
+  EXPECT_TRUE(monitorShowsSmoke()) << shown();
+  expectCleanStop();
+}
+
+// gnome-session is not part of the test session: a stand-in takes its
+// inhibitors (gnome/session_manager.py), as a video player asks for one.
+TEST_F(IdleOnGnome, AnIdleInhibitorKeepsItAwayUntilItLetsGo) {
+  ChildProcess manager, player;
+  std::vector<std::string> bus = {"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress};
+  ASSERT_TRUE(manager.start({"/usr/bin/python3", SESSION_MANAGER, "serve"}, bus));
+  ASSERT_TRUE(eventually(5000, [&] { return manager.output() == "serving\n"; })) << manager.errors();
+  ASSERT_TRUE(player.start({"/usr/bin/python3", SESSION_MANAGER, "inhibit"}, bus));
+  ASSERT_TRUE(eventually(5000, [&] { return player.output() == "inhibiting\n"; })) << player.errors();
+  start({"--idle", "1"});
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the inhibitor";
+  EXPECT_TRUE(desktopShown()) << shown();
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  // Let go while the session sits idle: the saver comes with no new input.
+  player.signal(SIGTERM);
+  ASSERT_TRUE(player.waitFor(kExitTimeoutMs));
+  EXPECT_TRUE(monitorShowsSmoke()) << shown();
+  expectCleanStop();
+  manager.signal(SIGTERM);
+  manager.waitFor(kExitTimeoutMs);
+}
+
+// Waiting, it sleeps in one poll on the bus: no CPU time and no wake-ups.
+TEST_F(IdleOnGnome, WaitingCostsNoCpuAndWakesForNothing) {
+  start({"--idle", "3600"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // connected and waiting
+  double cpu = cpuSeconds(wisps.pid);
+  long switches = voluntarySwitches(wisps.pid);
+  ASSERT_GE(cpu, 0);
+  ASSERT_GE(switches, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  double used = cpuSeconds(wisps.pid) - cpu;
+  long woken = voluntarySwitches(wisps.pid) - switches;
+  std::printf("waiting 10 s: %.2f s of CPU, %ld wake-ups\n", used, woken);
+  EXPECT_LT(used, 0.005);
+  EXPECT_EQ(woken, 0);
+  EXPECT_TRUE(childrenOf(wisps.pid).empty());
+  expectCleanStop();
+}
+
+// GNOME on X11: mutter is the X server's window manager, and its idle
+// monitor, not the server's idle time, is what --idle follows there (the
+// session manager's inhibitor is mutter's path's alone: the server's idle
+// time knows nothing of it).
+TEST(IdleOnGnomeX11, AnInhibitorKeepsItAwayThenTheSaverCoversTheScreenAndAKeyEndsIt) {
+  if (!installed("mutter"))
+    GTEST_SKIP() << "mutter is not installed (scripts/install-deps test installs it)";
+  XvfbServer server(640, 480);
+  ASSERT_TRUE(server.running());
+  MutterSession session(server.name);
+  ASSERT_TRUE(session.running()) << "mutter did not start on " << server.name << ": "
+                                 << session.group.errors();
+  ChildProcess manager, player, wisps;
+  std::vector<std::string> bus = {"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress};
+  ASSERT_TRUE(manager.start({"/usr/bin/python3", SESSION_MANAGER, "serve"}, bus));
+  ASSERT_TRUE(eventually(5000, [&] { return manager.output() == "serving\n"; })) << manager.errors();
+  ASSERT_TRUE(player.start({"/usr/bin/python3", SESSION_MANAGER, "inhibit"}, bus));
+  ASSERT_TRUE(eventually(5000, [&] { return player.output() == "inhibiting\n"; })) << player.errors();
+  ASSERT_TRUE(wisps.start({WISPS_BINARY, "--idle", "1"},
+                          {"DISPLAY=" + server.name, "WAYLAND_DISPLAY=", bus[0]}));
+  Window root = DefaultRootWindow(server.display);
+  auto smoke = [&] {
+    ScreenColours colours = readScreen(server.display, root);
+    return blueDominant(colours) && colours.lit > 0.05 && colours.lit < 0.9;
+  };
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the inhibitor";
+  EXPECT_FALSE(smoke());
+  player.signal(SIGTERM);
+  ASSERT_TRUE(player.waitFor(kExitTimeoutMs));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return smoke() || wisps.waitFor(0); }) &&
+              !wisps.exited())
+      << wisps.errors();
+  EXPECT_EQ(windowsNamed(server.display, "Screen Saver").size(), 1u);
+  ASSERT_EQ(runWithDisplay(server, "xdotool key x"), 0);
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return childrenOf(wisps.pid).empty(); }))
+      << "a key did not end the saver";
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+  manager.signal(SIGTERM);
+  manager.waitFor(kExitTimeoutMs);
+}
+
+// mutter gone while it waits (it leads the session, so its bus goes too):
+// one line, exit 1.
+TEST_F(IdleOnGnome, ASessionGoneWhileWaitingIsOneLineAndExitOne) {
+  start({"--idle", "3600"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected and waiting
+  FILE* answer = popen(("gdbus call --address '" + session.busAddress +
+                        "' --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                        "--method org.freedesktop.DBus.GetConnectionUnixProcessID "
+                        "org.gnome.Mutter.IdleMonitor")
+                           .c_str(),
+                       "r");
+  ASSERT_NE(answer, nullptr);
+  int mutter = 0;  // "(uint32 1234,)"
+  int read = std::fscanf(answer, "(uint32 %d,)", &mutter);
+  pclose(answer);
+  ASSERT_TRUE(read == 1 && mutter > 0) << "no pid for mutter's idle monitor";
+  kill(mutter, SIGKILL);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "waited on for a mutter that is gone";
+  EXPECT_EQ(wisps.exitCode(), 1);
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("lost mutter's idle monitor"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+}
+
+}  // namespace
