@@ -16,7 +16,7 @@ target_link_options(wisps_web PRIVATE -sENVIRONMENT=web -sMAX_WEBGL_VERSION=1
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0
   -sSINGLE_FILE=1)
 
-add_executable(sim_trace_web tests/sim_trace.cpp)
+add_executable(sim_trace_web tests/tools/sim_trace.cpp)
 set_target_properties(sim_trace_web PROPERTIES OUTPUT_NAME sim_trace SUFFIX .js)
 target_link_libraries(sim_trace_web PRIVATE wisps_web_core)
 target_link_options(sim_trace_web PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)

@@ -4,7 +4,9 @@ layers: base, sim, render, shell at the bottom; the platform contract
 (platform/*.h) beneath them all but the core; the host logic every build
 shares (platform/common), what every host without Windows shares
 (platform/posix), one folder per host, and the Linux program's entry
-(platform/linux) on top, which alone picks among the hosts.
+(platform/linux) on top, which alone picks among the hosts. In tests/, the
+shared fixtures (tests/support) sit beneath the tests that use them: they
+include nothing from the other test folders.
 
   include_layers.py ROOT        check the tree at ROOT
   include_layers.py --self-test check that planted faults are found
@@ -61,6 +63,37 @@ def violations(root):
                     continue
                 path = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
                 found += file_violations(root, path)
+    return found + support_violations(root)
+
+
+def support_violations(root):
+    """Headers that tests/support includes by bare name must be its own."""
+    tests = os.path.join(root, "tests")
+    support = os.path.join(tests, "support")
+    elsewhere = {}
+    for folder, _, files in os.walk(tests):
+        if os.path.commonpath([folder, support]) == support:
+            continue
+        for name in files:
+            elsewhere.setdefault(name, os.path.relpath(os.path.join(folder, name), root))
+    found = []
+    for folder, _, files in os.walk(support):
+        for name in sorted(files):
+            if not SOURCE.search(name):
+                continue
+            path = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+            with open(os.path.join(root, path), encoding="utf-8") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    target = match.group(1)
+                    mine = os.path.exists(os.path.join(folder, target))
+                    other = (elsewhere.get(target) if "/" not in target
+                             else target if target.startswith("tests/") else None)
+                    if other and not mine and not other.startswith("tests/support/"):
+                        found.append(f"{path}:{number}: includes {target} "
+                                     f"(support may not reach {other.replace(os.sep, '/')})")
     return found
 
 
@@ -96,10 +129,16 @@ def self_test():
         "platform/posix/saver_window.cpp": '#include "platform/os.h"\n',
         "platform/linux/main.cpp": '#include "platform/x11/host.h"\n#include "xdg-shell-client-protocol.h"\n',
         "platform/extra/thing.cpp": '#include "base/clock.h"\n',
+        "tests/support/session.cpp": '#include "session.h"\n#include "base/clock.h"\n',
+        "tests/support/session.h": '#include <string>\n',
+        "tests/support/fixture.h": '#include "session.h"\n#include "monitors.h"\n',
+        "tests/hosts/x11/monitors.h": '#include "session.h"\n',
+        "tests/unit/clock_test.cpp": '#include "session.h"\n',
     }
     expected = {
         "base/clock.cpp:2", "render/puff_drawing.cpp:2", "platform/x11/host.cpp:2",
         "platform/posix/backend.h:1", "platform/extra/thing.cpp",
+        "tests/support/fixture.h:2",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in planted.items():

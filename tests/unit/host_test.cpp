@@ -1,6 +1,7 @@
 // The `wisps` program and preset_frames run as a user runs them: PNG output,
 // reproducibility, bad arguments, and every preset's colours.
-#include <png.h>
+#include "pictures.h"
+
 #include <webp/demux.h>
 
 #include <cstdio>
@@ -59,21 +60,11 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
+using Image = PngPicture;
 
 Image readPng(const std::string& path) {
   Image image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  image.width = png.width;
-  image.height = png.height;
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr);
+  readPngFile(path, &image);
   return image;
 }
 
@@ -83,10 +74,10 @@ struct Colour {
 
 Colour meanColour(const Image& image) {
   Colour c{0, 0, 0, 0};
-  size_t n = image.rgb.size() / 3;
-  for (size_t i = 0; i < image.rgb.size(); i += 3) {
-    c.red += image.rgb[i], c.green += image.rgb[i + 1], c.blue += image.rgb[i + 2];
-    c.lit += std::max({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]}) > 24;
+  size_t n = image.bytes.size() / 3;
+  for (size_t i = 0; i < image.bytes.size(); i += 3) {
+    c.red += image.bytes[i], c.green += image.bytes[i + 1], c.blue += image.bytes[i + 2];
+    c.lit += isLit(image.bytes[i], image.bytes[i + 1], image.bytes[i + 2]);
   }
   c.red /= n, c.green /= n, c.blue /= n, c.lit /= n;
   return c;
@@ -463,10 +454,10 @@ struct Dominance {
 
 Dominance dominanceOf(const Image& image) {
   double counts[3] = {0, 0, 0}, lit = 0;
-  for (size_t i = 0; i < image.rgb.size(); i += 3) {
-    const uint8_t* p = &image.rgb[i];
+  for (size_t i = 0; i < image.bytes.size(); i += 3) {
+    const uint8_t* p = &image.bytes[i];
     uint8_t top = std::max({p[0], p[1], p[2]});
-    if (top <= 24) continue;
+    if (!isLit(p[0], p[1], p[2])) continue;
     lit += 1;
     counts[p[0] == top ? 0 : p[1] == top ? 1 : 2] += 1;
   }

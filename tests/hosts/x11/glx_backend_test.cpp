@@ -7,6 +7,7 @@
 #include "platform/x11/glx_surface.h"
 #include "platform/posix/host_clock.h"
 #include "platform/posix/saver_window.h"
+#include "pictures.h"
 #include "test_surface.h"
 #include "x_session.h"
 
@@ -84,7 +85,7 @@ void expectSamePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>
   size_t differing = 0, lit = 0;
   for (size_t i = 0; i < a.size(); i += 4) {
     if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++differing;
-    if (a[i] + a[i + 1] + a[i + 2] > 12) ++lit;
+    if (isLit(a[i], a[i + 1], a[i + 2])) ++lit;
   }
   EXPECT_EQ(differing, 0u) << what;
   EXPECT_GT(lit, a.size() / 4 / 50) << what << ": the picture should not be black";

@@ -4,7 +4,7 @@
 // memory for many frames than for a few, and a file that stops before it
 // outgrows what its format can say.
 #include "platform/headless/webp_writer.h"
-#include <png.h>
+#include "pictures.h"
 #include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -60,14 +60,12 @@ struct Frames {
 };
 
 bool readRgb(const std::string& path, Frames* frames) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  png.format = PNG_FORMAT_RGB;
-  frames->width = png.width;
-  frames->height = png.height;
-  frames->rgb.emplace_back(PNG_IMAGE_SIZE(png));
-  return png_image_finish_read(&png, nullptr, frames->rgb.back().data(), 0, nullptr) != 0;
+  PngPicture picture;
+  if (!readPngFile(path, &picture)) return false;
+  frames->width = picture.width;
+  frames->height = picture.height;
+  frames->rgb.push_back(std::move(picture.bytes));
+  return true;
 }
 
 // What libwebp's animation encoder makes of these frames, each lasting a

@@ -5,7 +5,7 @@
 # purged with none of its files left behind. Needs root (CI runs as root).
 #   package_roundtrip.sh DEB BUILD_DIR
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 deb="$(realpath "$1")"
 build="$2"
 fail() { echo "package round trip: $*" >&2; exit 1; }

@@ -1,5 +1,6 @@
 // Xvfb, child processes and screen reading for the desktop tests.
 #include "x_session.h"
+#include "pictures.h"
 
 #include <X11/Xutil.h>
 
@@ -179,7 +180,7 @@ ScreenColours readScreenArea(Display* display, Window window, int x0, int y0, in
     for (int x = 0; x < image->width; ++x) {
       unsigned long pixel = XGetPixel(image, x, y);
       int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
-      if (r + g + b <= 12) continue;
+      if (!isLit(r, g, b)) continue;
       lit += 1;
       colours.red += r;
       colours.green += g;

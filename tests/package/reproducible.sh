@@ -5,7 +5,7 @@
 # byte, as the run that made DIST.
 #   reproducible.sh DIST
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 first="$(realpath "$1")"
 fail() { echo "reproducible: $*" >&2; exit 1; }
 version="$(sed -n 's/^project(wisps VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"

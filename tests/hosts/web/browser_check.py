@@ -40,6 +40,9 @@ import threading
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from pictures import decode_png, is_lit  # noqa: E402
+
 
 def chromium_path():
     found = os.environ.get("CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
@@ -278,45 +281,6 @@ def canvas_rgb(reply):
     return rgb_bytes((width, height, 4, rows))
 
 
-def decode_png(data):
-    """(width, height, rows of RGB(A) bytes) of an 8-bit PNG, enough for
-    the screenshots Chromium makes."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    at, idat, width = 8, b"", 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), (depth, colour)
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - channels] if x >= channels else 0
-            up = previous[x]
-            corner = previous[x - channels] if x >= channels else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 0xFF
-            elif kind == 2:
-                line[x] = (line[x] + up) & 0xFF
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    return width, height, channels, rows
-
-
 def rgb_bytes(picture):
     """The picture's pixels as one bytes of R, G, B, top row first."""
     width, height, channels, rows = picture
@@ -332,11 +296,11 @@ def rgb_bytes(picture):
 
 def figures(rgb):
     """What a person sees of a picture: the mean level of each channel and
-    the share of pixels whose channel sum is above 30 (clearly lit)."""
+    the share of lit pixels."""
     pixels = max(1, len(rgb) // 3)  # a lost context reads back nothing
     reds, greens, blues = rgb[0::3], rgb[1::3], rgb[2::3]
     means = tuple(sum(channel) / pixels for channel in (reds, greens, blues))
-    lit = sum(1 for r, g, b in zip(reds, greens, blues) if r + g + b > 30)
+    lit = sum(1 for r, g, b in zip(reds, greens, blues) if is_lit(r, g, b))
     return means, lit / pixels
 
 
@@ -352,7 +316,7 @@ def colours(picture):
     for row in rows:
         for x in range(0, width * channels, channels):
             r, g, b = row[x], row[x + 1], row[x + 2]
-            if r + g + b > 3:
+            if is_lit(r, g, b):
                 lit += 1
                 blue += b >= r and b >= g
     return lit / (width * height), blue / lit if lit else 0.0

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "desktop_fixture.h"
+#include "pictures.h"
 
 #include <X11/Xutil.h>
 
@@ -41,7 +42,7 @@ inline SmokeCentre smokeCentre(Display* display, const Area& area) {
     for (int x = 0; x < image->width; ++x) {
       unsigned long pixel = XGetPixel(image, x, y);
       int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
-      if (b <= r || b <= g || r + g + b <= 12) continue;  // the smoke is blue
+      if (b <= r || b <= g || !isLit(r, g, b)) continue;  // the smoke is blue
       count += 1;
       weight += b;
       centre.x += static_cast<double>(b) * x;

@@ -1,7 +1,7 @@
 // The sway session, its screenshots and the pointer helper's pipe.
 #include "wayland_session.h"
 
-#include <png.h>
+#include "pictures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -157,41 +157,34 @@ std::string SwaySession::screenshotFile(const std::string& output) const {
 }
 
 double doubledBlockShare(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1;
-  size_t width = image.width, stride = width * 3;
+  PngPicture picture;
+  if (!readPngFile(path, &picture)) return -1;
+  size_t width = picture.width, stride = width * 3;
   auto pixel = [&](size_t x, size_t y) {
-    const uint8_t* p = &rgb[y * stride + x * 3];
+    const uint8_t* p = &picture.bytes[y * stride + x * 3];
     return (p[0] << 16) | (p[1] << 8) | p[2];
   };
-  double lit = 0, doubled = 0;
-  for (size_t y = 0; y + 1 < image.height; y += 2) {
+  auto lit = [](int rgb) { return isLit(rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff); };
+  double blocks = 0, doubled = 0;
+  for (size_t y = 0; y + 1 < static_cast<size_t>(picture.height); y += 2) {
     for (size_t x = 0; x + 1 < width; x += 2) {
       int a = pixel(x, y), b = pixel(x + 1, y), c = pixel(x, y + 1), d = pixel(x + 1, y + 1);
-      if ((a | b | c | d) == 0) continue;
-      lit += 1;
+      if (!lit(a) && !lit(b) && !lit(c) && !lit(d)) continue;
+      blocks += 1;
       if (a == b && a == c && a == d) doubled += 1;
     }
   }
-  return lit > 0 ? doubled / lit : -1;
+  return blocks > 0 ? doubled / blocks : -1;
 }
 
 ScreenColours readPng(const std::string& path) { return readPngArea(path, 0, 0, 1 << 30, 1 << 30); }
 
 ScreenColours readPngArea(const std::string& path, int x, int y, int width, int height) {
   ScreenColours colours;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return colours;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
-  int right = std::min<int>(image.width, x + std::min(width, static_cast<int>(image.width)));
-  int bottom = std::min<int>(image.height, y + std::min(height, static_cast<int>(image.height)));
+  PngPicture picture;
+  if (!readPngFile(path, &picture)) return colours;
+  int right = std::min<int>(picture.width, x + std::min(width, picture.width));
+  int bottom = std::min<int>(picture.height, y + std::min(height, picture.height));
   x = std::max(x, 0), y = std::max(y, 0);
   if (right <= x || bottom <= y) return colours;
   colours.width = right - x;
@@ -199,9 +192,9 @@ ScreenColours readPngArea(const std::string& path, int x, int y, int width, int 
   double lit = 0;
   for (int row = y; row < bottom; ++row) {
     for (int column = x; column < right; ++column) {
-      const uint8_t* p = &rgb[(static_cast<size_t>(row) * image.width + column) * 3];
+      const uint8_t* p = &picture.bytes[(static_cast<size_t>(row) * picture.width + column) * 3];
       int r = p[0], g = p[1], b = p[2];
-      if (r + g + b <= 12) continue;
+      if (!isLit(r, g, b)) continue;
       lit += 1;
       colours.red += r, colours.green += g, colours.blue += b;
     }
@@ -212,12 +205,9 @@ ScreenColours readPngArea(const std::string& path, int x, int y, int width, int 
 }
 
 double shareOfColour(const std::string& path, int red, int green, int blue) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || rgb.empty()) return -1;
+  PngPicture picture;
+  if (!readPngFile(path, &picture) || picture.bytes.empty()) return -1;
+  const std::vector<uint8_t>& rgb = picture.bytes;
   size_t same = 0;
   for (size_t i = 0; i + 2 < rgb.size(); i += 3)
     if (rgb[i] == red && rgb[i + 1] == green && rgb[i + 2] == blue) ++same;

@@ -4,7 +4,7 @@
 // managers read off our windows, as xprop prints them.
 #include "x11_monitors.h"
 
-#include <png.h>
+#include "pictures.h"
 #include <unistd.h>
 
 #include <csignal>
@@ -120,13 +120,10 @@ std::vector<unsigned long> builtIcon(int size) {
   std::string dir = program.substr(0, program.rfind('/'));
   std::string name = std::to_string(size) + "x" + std::to_string(size);
   std::string file = dir + "/icons/" + name + "/wisps.png";
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
   std::vector<unsigned long> icon;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return icon;
-  image.format = PNG_FORMAT_ARGB;
-  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return icon;
+  PngPicture picture;
+  if (!readPngFile(file, &picture, PngLayout::Argb)) return icon;
+  const std::vector<uint8_t>& bytes = picture.bytes;
   icon = {static_cast<unsigned long>(size), static_cast<unsigned long>(size)};
   for (size_t i = 0; i + 3 < bytes.size(); i += 4)
     icon.push_back(static_cast<unsigned long>(bytes[i]) << 24 | bytes[i + 1] << 16 |

@@ -5,7 +5,7 @@
 // session gone is one line; and on X11 with mutter as window manager.
 #include <gtest/gtest.h>
 
-#include "gnome/mutter_session.h"
+#include "mutter_session.h"
 #include "wayland_session.h"  // readPng, cpuSeconds
 
 #include <chrono>

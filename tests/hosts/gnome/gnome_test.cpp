@@ -4,7 +4,7 @@
 // log.
 #include <gtest/gtest.h>
 
-#include "gnome/mutter_session.h"
+#include "mutter_session.h"
 #include "wayland_session.h"  // readPng
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 set -euo pipefail
 action="$1"
 build="$2"
-expected="$(cd "$(dirname "$0")" && pwd)/expected"
+expected="$(cd "$(dirname "$0")/../expected" && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 

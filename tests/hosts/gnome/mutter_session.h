@@ -3,7 +3,7 @@
 // that types into it and takes its pictures (gnome/remote_desktop.py).
 #pragma once
 
-#include "../x_session.h"  // ChildProcess, eventually, readFile
+#include "x_session.h"  // ChildProcess, eventually, readFile
 
 #include <cerrno>
 #include <cstdio>
