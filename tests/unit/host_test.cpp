@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "scratch_dir.h"
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -21,30 +23,6 @@ struct Result {
   int status;
   std::string out, err;
 };
-
-// One scratch directory per test process, removed when the process ends.
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    char pattern[] = "/tmp/wisps-host-test-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~ScratchDir() {
-    if (std::system(("rm -rf '" + path + "'").c_str()) != 0) std::perror("rm");
-  }
-};
-
-std::string scratchDir() {
-  static ScratchDir dir;
-  return dir.path;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 Result run(const std::string& arguments) {
   std::string out = scratchDir() + "/out.txt", err = scratchDir() + "/err.txt";

@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "scratch_dir.h"
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -23,29 +25,6 @@
 #include <vector>
 
 namespace {
-
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    char pattern[] = "/tmp/wisps-webp-test-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~ScratchDir() {
-    if (std::system(("rm -rf '" + path + "'").c_str()) != 0) std::perror("rm");
-  }
-};
-
-std::string scratchDir() {
-  static ScratchDir dir;
-  return dir.path;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs a shell command in the scratch folder; its stdout, or "" on failure.
 std::string shell(const std::string& command) {

@@ -22,20 +22,6 @@ using Clock = std::chrono::steady_clock;
 const int kPictureTimeoutMs = 15000;
 const int kExitTimeoutMs = 5000;
 
-// The processes a process started, from /proc.
-std::vector<pid_t> childrenOf(pid_t pid) {
-  std::string list =
-      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<pid_t> pids;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = list.find(' ', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
-    at = end + 1;
-  }
-  return pids;
-}
-
 // How often the process has given up the processor of its own accord: each
 // wake from a wait ends in one more.
 long voluntarySwitches(pid_t pid) {
