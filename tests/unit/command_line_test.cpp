@@ -24,6 +24,16 @@ Parsed parse(std::vector<std::string> args) {
   return parsed;
 }
 
+// Refused, with one line that mentions `mentions`.
+void expectRefused(const std::vector<std::string>& args, const char* mentions) {
+  std::string shown;
+  for (const std::string& arg : args) shown += arg + " ";
+  Parsed parsed = parse(args);
+  EXPECT_FALSE(parsed.ok) << shown;
+  EXPECT_NE(parsed.error.find(mentions), std::string::npos) << shown << ": " << parsed.error;
+  EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
+}
+
 struct Accepted {
   std::vector<std::string> args;
   CommandKind kind;
@@ -148,14 +158,7 @@ TEST(CommandLine, TheDisplayServerAndWaylandSwitchesMayStandAnywhere) {
       {{"--xdg-fullscreen", "-s", "--x11"}, "goes with -s"},
       {{"-s", "now", "--wayland"}, "unexpected argument 'now'"},
   };
-  for (const auto& c : refused) {
-    std::string shown;
-    for (const std::string& arg : c.args) shown += arg + " ";
-    Parsed parsed = parse(c.args);
-    EXPECT_FALSE(parsed.ok) << shown;
-    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
-    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
-  }
+  for (const auto& c : refused) expectRefused(c.args, c.mentions);
 }
 
 // The wallpaper's layer: bottom unless asked, a switch that may stand
@@ -199,14 +202,7 @@ TEST(CommandLine, TheWallpaperLayerIsBottomUnlessBackgroundIsAsked) {
       {{"--headless", "--wallpaper-layer", "bottom"}, "goes with --wallpaper"},
       {{"--wallpaper", "bottom"}, "unexpected argument 'bottom'"},
   };
-  for (const auto& c : refused) {
-    std::string shown;
-    for (const std::string& arg : c.args) shown += arg + " ";
-    Parsed parsed = parse(c.args);
-    EXPECT_FALSE(parsed.ok) << shown;
-    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
-    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
-  }
+  for (const auto& c : refused) expectRefused(c.args, c.mentions);
 }
 
 // --span goes with full screen on X11, --idle included.
@@ -239,14 +235,7 @@ TEST(CommandLine, SpanGoesWithFullScreenOnX11) {
       {{"-p", "12", "--span"}, "--span goes with -s on X11"},
       {{"--idle", "5", "--span"}, "--span goes with -s on X11"},
   };
-  for (const auto& c : refused) {
-    std::string shown;
-    for (const std::string& arg : c.args) shown += arg + " ";
-    Parsed parsed = parse(c.args);
-    EXPECT_FALSE(parsed.ok) << shown;
-    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
-    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
-  }
+  for (const auto& c : refused) expectRefused(c.args, c.mentions);
 }
 
 TEST(CommandLine, WindowIdsAreDecimalOrHexWithinThirtyTwoBits) {
@@ -309,12 +298,5 @@ TEST(CommandLine, IdleTakesWholeSecondsWithinADay) {
       {{"--idle", "5", "--wallpaper-layer", "bottom"}, "goes with --wallpaper"},
       {{"--idle", "--wayland"}, "missing seconds"},
   };
-  for (const auto& c : refused) {
-    std::string shown;
-    for (const std::string& arg : c.args) shown += arg + " ";
-    Parsed parsed = parse(c.args);
-    EXPECT_FALSE(parsed.ok) << shown;
-    EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << shown << ": " << parsed.error;
-    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << shown;
-  }
+  for (const auto& c : refused) expectRefused(c.args, c.mentions);
 }
