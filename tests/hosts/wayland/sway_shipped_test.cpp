@@ -161,9 +161,12 @@ TEST_F(ShippedSwayTest, FullScreenCoversTheBar) {
   ASSERT_TRUE(showsSmoke(&seen)) << wisps.errors();
   ScreenColours top = session.screenshotArea("HEADLESS-1", 0, 0, 640, kBelowBar);
   double greyLeft = barGreyShare();
-  std::printf("[ shipped ] bar grey share %.4f before -s, %.4f with it\n", bar, greyLeft);
+  std::printf("[ shipped ] bar grey share %.4f before -s, %.4f with it; top strip lit %.3f\n",
+              bar, greyLeft, top.lit);
   EXPECT_LT(greyLeft, 0.001) << "swaybar shows above the saver";
-  EXPECT_FALSE(top.lit > 0 && !blueDominant(top)) << "the top strip is not the saver's";
+  // Nothing of the bar, in any of its colours, is left in its strip: the
+  // bar alone lights more than half of it, smoke drifting up there far less.
+  EXPECT_LT(top.lit, 0.3) << "the top strip is not the saver's";
   wisps.signal(SIGTERM);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
   EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
