@@ -37,25 +37,26 @@ set(WISPS_COMMON_SOURCES
 # The project's Win32 names and what every host without Windows shares,
 # the browser's included.
 set(WISPS_POSIX_SOURCES
-  platform/posix/win32_names.cpp
-  platform/posix/saver_window.cpp
-  platform/posix/host_timing.cpp
-  platform/posix/saver_rebuild.cpp
-  platform/posix/visibility.cpp
-  platform/posix/message_text.cpp
-  platform/posix/run_settings.cpp
+  platform/non_windows/win32_names.cpp
+  platform/non_windows/saver_window.cpp
+  platform/non_windows/tick_schedule.cpp
+  platform/non_windows/saver_rebuild.cpp
+  platform/non_windows/visibility.cpp
+  platform/non_windows/message_text.cpp
+  platform/non_windows/run_settings.cpp
 )
 
 # What the native Linux hosts share beyond that: the real clocks, stop
 # signals, the watched GL calls and the EGL and readback helpers.
 set(WISPS_NATIVE_POSIX_SOURCES
-  platform/posix/wall_clock.cpp
-  platform/posix/stop_signals.cpp
-  platform/posix/idle_loop.cpp
-  platform/posix/gl_calls.cpp
-  platform/posix/gl_readback.cpp
-  platform/posix/kept_picture.cpp
-  platform/posix/egl_configs.cpp
+  platform/non_windows/real_clocks.cpp
+  platform/non_windows/process_id.cpp
+  platform/non_windows/stop_signals.cpp
+  platform/non_windows/idle_loop.cpp
+  platform/non_windows/gl_calls.cpp
+  platform/non_windows/gl_readback.cpp
+  platform/non_windows/kept_picture.cpp
+  platform/non_windows/egl_configs.cpp
 )
 
 set(WISPS_HEADLESS_SOURCES
@@ -104,7 +105,8 @@ set(WISPS_LINUX_SOURCES
 )
 
 set(WISPS_WEB_SOURCES
-  platform/web/web_clock.cpp
+  platform/web/real_clocks.cpp
+  platform/web/page_identity.cpp
   platform/web/web_gl.cpp
   platform/web/box_mipmaps.cpp
   platform/web/webgl_backend.cpp
@@ -114,7 +116,7 @@ set(WISPS_WEB_SOURCES
 set(WISPS_WIN32_SOURCES
   platform/win32/saver_switches.cpp
   platform/win32/saver_library.cpp
-  platform/win32/wall_clock.cpp
+  platform/win32/real_clocks.cpp
 )
 
 # The parsers of outside input, which the fuzz targets drive.
@@ -122,8 +124,8 @@ set(WISPS_PARSER_SOURCES
   platform/linux/command_line.cpp
   platform/x11/window_ids.cpp
   platform/headless/headless_options.cpp
-  platform/posix/run_settings.cpp
-  platform/posix/message_text.cpp
+  platform/non_windows/run_settings.cpp
+  platform/non_windows/message_text.cpp
   platform/win32/saver_switches.cpp
 )
 

@@ -1,7 +1,7 @@
 // The one header through which the shell reaches the operating system: the
 // Win32 and WGL names it calls and the screen saver library's entry points.
 // On Windows these are the real ones; elsewhere the project supplies them in
-// platform/posix.
+// platform/non_windows.
 #pragma once
 
 #ifdef _WIN32

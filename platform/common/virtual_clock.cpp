@@ -2,6 +2,7 @@
 #include "platform/common/virtual_clock.h"
 
 #include "base/wall_clock.h"
+#include "platform/common/real_clocks.h"
 #include "platform/common/saver_clock.h"
 
 static bool clockIsVirtual = false;

@@ -10,11 +10,5 @@ void setVirtualClock(uint64_t millisecondsSince1970);
 /// Back to the real clocks.
 void useRealClock();
 
-// Each platform's own clocks, in nanoseconds.
-/// The wall clock, since 1970.
-uint64_t realClockNanoseconds();
-/// A clock that changes of the wall clock do not move and that stands still
-/// while the machine sleeps.
-uint64_t monotonicClockNanoseconds();
 /// The real wall clock now, in milliseconds since 1970.
 uint64_t realClockMilliseconds();

@@ -1,7 +1,7 @@
 // The frames of --sequence, written aside and put in place together.
 #include "platform/headless/frame_sequence.h"
 
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/message_text.h"
 
 #include <cerrno>
 #include <cstdio>

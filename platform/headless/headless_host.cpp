@@ -7,12 +7,13 @@
 #include "platform/common/draw_digest.h"
 #include "platform/headless/frame_sequence.h"
 #include "platform/headless/surfaceless_backend.h"
-#include "platform/posix/host_clock.h"
-#include "platform/posix/message_text.h"
+#include "platform/common/virtual_clock.h"
+#include "platform/non_windows/process_id.h"
+#include "platform/non_windows/message_text.h"
 #include "platform/headless/output_file.h"
 #include "platform/headless/webp_writer.h"
-#include "platform/posix/saver_window.h"
-#include "platform/posix/stop_signals.h"
+#include "platform/non_windows/saver_window.h"
+#include "platform/non_windows/stop_signals.h"
 
 #include <csignal>
 #include <cstdio>

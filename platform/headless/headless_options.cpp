@@ -2,8 +2,8 @@
 // (the run's own settings as the web page reads them too).
 #include "platform/headless/headless_options.h"
 
-#include "platform/posix/message_text.h"
-#include "platform/posix/run_settings.h"
+#include "platform/non_windows/message_text.h"
+#include "platform/non_windows/run_settings.h"
 
 static bool applyOption(const std::string& name, const std::string& value,
                         HeadlessOptions* options, std::string* error) {

@@ -1,6 +1,6 @@
 // The options of `wisps --headless`.
 #pragma once
-#include "platform/posix/run_settings.h"
+#include "platform/non_windows/run_settings.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 #include "platform/headless/output_file.h"
 
 #include "platform/headless/png_writer.h"
-#include "platform/posix/message_text.h"
-#include "platform/posix/stop_signals.h"
+#include "platform/non_windows/message_text.h"
+#include "platform/non_windows/stop_signals.h"
 
 #include <cerrno>
 #include <climits>

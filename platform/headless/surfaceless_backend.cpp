@@ -2,8 +2,8 @@
 // compatibility context (the saver draws with fixed-function OpenGL 1.1) on a
 // pbuffer of the client-area size. No X server is involved.
 #include "platform/headless/surfaceless_backend.h"
-#include "platform/posix/egl_configs.h"
-#include "platform/posix/gl_readback.h"
+#include "platform/non_windows/egl_configs.h"
+#include "platform/non_windows/gl_readback.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

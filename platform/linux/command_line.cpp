@@ -2,7 +2,7 @@
 // xscreensaver ones (-root, -window-id ID) and the host's own.
 #include "platform/linux/command_line.h"
 
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/message_text.h"
 #include "platform/x11/window_ids.h"
 
 #include <cctype>

@@ -5,8 +5,8 @@
 // saver waits for the inhibitor's removal or the next idle spell.
 #include "platform/linux/gnome_idle.h"
 
-#include "platform/posix/idle_loop.h"
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/idle_loop.h"
+#include "platform/non_windows/message_text.h"
 
 #include <systemd/sd-bus.h>
 

@@ -2,8 +2,8 @@
 // source, and each saver it runs is the full-screen Wayland host.
 #include "platform/wayland/idle_saver.h"
 
-#include "platform/posix/idle_loop.h"
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/idle_loop.h"
+#include "platform/non_windows/message_text.h"
 #include "platform/wayland/idle_watch.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 // over outputs coming, going and coming back, and over children that die.
 #include "platform/wayland/output_processes.h"
 
-#include "platform/posix/message_text.h"
-#include "platform/posix/stop_signals.h"
+#include "platform/non_windows/message_text.h"
+#include "platform/non_windows/stop_signals.h"
 
 #include <csignal>
 #include <cstring>

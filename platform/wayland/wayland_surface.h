@@ -1,7 +1,7 @@
 // The Wayland drawing backend: EGL on a wl_egl_window of the host's.
 #pragma once
 
-#include "platform/posix/backend.h"
+#include "platform/non_windows/backend.h"
 
 struct wl_display;
 struct wl_egl_window;

@@ -3,7 +3,7 @@
 // the reader `--headless` uses, so both say the same of a bad value.
 #include "platform/web/page_settings.h"
 
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/message_text.h"
 
 namespace {
 

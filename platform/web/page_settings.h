@@ -3,7 +3,7 @@
 // same strict rules, or the live saver; and the tests' preserve=0.
 #pragma once
 
-#include "platform/posix/run_settings.h"
+#include "platform/non_windows/run_settings.h"
 
 #include <string>
 

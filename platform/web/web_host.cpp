@@ -7,12 +7,12 @@
 // goes into the title. A bad setting is said on the page, and nothing runs.
 #include "platform/common/draw_digest.h"
 #include "platform/common/virtual_clock.h"
-#include "platform/posix/host_timing.h"
-#include "platform/posix/saver_rebuild.h"
-#include "platform/posix/saver_window.h"
-#include "platform/posix/visibility.h"
+#include "platform/non_windows/tick_schedule.h"
+#include "platform/non_windows/saver_rebuild.h"
+#include "platform/non_windows/saver_window.h"
+#include "platform/non_windows/visibility.h"
 #include "platform/web/page_settings.h"
-#include "platform/web/web_identity.h"
+#include "platform/web/page_identity.h"
 #include "platform/web/webgl_backend.h"
 
 #include <emscripten.h>

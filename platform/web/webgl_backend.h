@@ -1,7 +1,7 @@
 // The browser's drawing backend: a WebGL 1 context on the page's canvas.
 #pragma once
 
-#include "platform/posix/backend.h"
+#include "platform/non_windows/backend.h"
 
 /// WebGL on #canvas: no alpha, no antialiasing, and the picture kept
 /// between frames (preserveDrawingBuffer) unless a test asks otherwise.

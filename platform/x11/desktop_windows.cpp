@@ -3,7 +3,7 @@
 #include "platform/x11/desktop_windows.h"
 
 #include "platform/x11/glx_surface.h"
-#include "platform/posix/stop_signals.h"
+#include "platform/non_windows/stop_signals.h"
 #include "platform/x11/window_manners.h"
 #include "platform/x11/x11_display.h"
 

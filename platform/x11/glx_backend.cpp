@@ -3,8 +3,8 @@
 // windows (xscreensaver's, a settings preview's) are drawn with whatever
 // visual they were made with, depth buffer or not: the saver needs none.
 #include "platform/x11/glx_surface.h"
-#include "platform/posix/gl_readback.h"
-#include "platform/posix/kept_picture.h"
+#include "platform/non_windows/gl_readback.h"
+#include "platform/non_windows/kept_picture.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

@@ -1,7 +1,7 @@
 // The X11 drawing backend: GLX on a window of the host's.
 #pragma once
 
-#include "platform/posix/backend.h"
+#include "platform/non_windows/backend.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

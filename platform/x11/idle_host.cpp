@@ -3,8 +3,8 @@
 // nothing until the server's alarm or a stop signal wakes it.
 #include "platform/x11/idle_host.h"
 
-#include "platform/posix/message_text.h"
-#include "platform/posix/stop_signals.h"
+#include "platform/non_windows/message_text.h"
+#include "platform/non_windows/stop_signals.h"
 #include "platform/x11/idle_time.h"
 #include "platform/x11/x11_display.h"
 

@@ -1,7 +1,7 @@
 // Window ids as users, xwininfo and xscreensaver write them.
 #include "platform/x11/window_ids.h"
 
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/message_text.h"
 
 #include <cctype>
 #include <cerrno>

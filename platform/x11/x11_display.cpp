@@ -2,7 +2,7 @@
 #include "platform/x11/x11_display.h"
 
 #include "platform/x11/window_ids.h"
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/message_text.h"
 
 #include <X11/Xatom.h>
 

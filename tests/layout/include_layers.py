@@ -3,7 +3,7 @@
 layers: base, sim, render, shell at the bottom; the platform contract
 (platform/*.h) beneath them all but the core; the host logic every build
 shares (platform/common), what every host without Windows shares
-(platform/posix), one folder per host, and the Linux program's entry
+(platform/non_windows), one folder per host, and the Linux program's entry
 (platform/linux) on top, which alone picks among the hosts. In tests/, the
 shared fixtures (tests/support) sit beneath the tests that use them: they
 include nothing from the other test folders.
@@ -26,19 +26,19 @@ ALLOWED = {
     "shell": CORE | {"contract"},
     "contract": {"contract"},
     "common": CORE | {"contract", "common"},
-    "posix": CORE | {"contract", "common", "posix"},
-    "headless": CORE | {"contract", "common", "posix", "headless"},
-    "x11": CORE | {"contract", "common", "posix", "x11"},
-    "wayland": CORE | {"contract", "common", "posix", "wayland"},
-    "web": CORE | {"contract", "common", "posix", "web"},
+    "non_windows": CORE | {"contract", "common", "non_windows"},
+    "headless": CORE | {"contract", "common", "non_windows", "headless"},
+    "x11": CORE | {"contract", "common", "non_windows", "x11"},
+    "wayland": CORE | {"contract", "common", "non_windows", "wayland"},
+    "web": CORE | {"contract", "common", "non_windows", "web"},
     "win32": CORE | {"contract", "common", "win32"},
-    "linux": CORE | {"contract", "common", "posix", "headless", "x11", "wayland", "linux"},
+    "linux": CORE | {"contract", "common", "non_windows", "headless", "x11", "wayland", "linux"},
 }
 # platform/os.h is the shell's door to the system. Inside the platform wing
 # only the screen saver library's implementations include it (they define
 # what it declares); everything else there includes what it uses directly.
 OS_HEADER = "platform/os.h"
-OS_HEADER_USERS = ("platform/posix/saver_window.cpp", "platform/win32/")
+OS_HEADER_USERS = ("platform/non_windows/saver_window.cpp", "platform/win32/")
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -124,9 +124,9 @@ def self_test():
     planted = {
         "base/clock.cpp": '#include "base/clock.h"\n#include "platform/os.h"\n',
         "render/puff_drawing.cpp": '#include "sim/swirl.h"\n#include "shell/scene.h"\n',
-        "platform/x11/host.cpp": '#include "platform/posix/backend.h"\n#include "platform/wayland/seat.h"\n',
-        "platform/posix/backend.h": '#include "platform/os.h"\n#include <cstdint>\n',
-        "platform/posix/saver_window.cpp": '#include "platform/os.h"\n',
+        "platform/x11/host.cpp": '#include "platform/non_windows/backend.h"\n#include "platform/wayland/seat.h"\n',
+        "platform/non_windows/backend.h": '#include "platform/os.h"\n#include <cstdint>\n',
+        "platform/non_windows/saver_window.cpp": '#include "platform/os.h"\n',
         "platform/linux/main.cpp": '#include "platform/x11/host.h"\n#include "xdg-shell-client-protocol.h"\n',
         "platform/extra/thing.cpp": '#include "base/clock.h"\n',
         "tests/support/session.cpp": '#include "session.h"\n#include "base/clock.h"\n',
@@ -137,7 +137,7 @@ def self_test():
     }
     expected = {
         "base/clock.cpp:2", "render/puff_drawing.cpp:2", "platform/x11/host.cpp:2",
-        "platform/posix/backend.h:1", "platform/extra/thing.cpp",
+        "platform/non_windows/backend.h:1", "platform/extra/thing.cpp",
         "tests/support/fixture.h:2",
     }
     with tempfile.TemporaryDirectory() as root:

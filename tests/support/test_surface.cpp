@@ -2,8 +2,9 @@
 #include "test_surface.h"
 
 #include "platform/headless/surfaceless_backend.h"
-#include "platform/posix/host_clock.h"
-#include "platform/posix/saver_window.h"
+#include "platform/common/virtual_clock.h"
+#include "platform/non_windows/process_id.h"
+#include "platform/non_windows/saver_window.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 // its drawing surface, and the failure paths.
 #include "shell/saver_proc.h"
 
-#include "platform/posix/host_clock.h"
+#include "platform/common/virtual_clock.h"
+#include "platform/non_windows/process_id.h"
 #include "platform/headless/surfaceless_backend.h"
-#include "platform/posix/saver_window.h"
+#include "platform/non_windows/saver_window.h"
 #include "platform/opengl.h"
 #include "render/puff_texture.h"
 #include "base/allocation.h"

@@ -3,8 +3,9 @@
 // and with llvmpipe it is the picture the headless backend draws.
 #include <gtest/gtest.h>
 
-#include "platform/posix/host_clock.h"
-#include "platform/posix/saver_window.h"
+#include "platform/common/virtual_clock.h"
+#include "platform/non_windows/process_id.h"
+#include "platform/non_windows/saver_window.h"
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_surface.h"
 #include "test_surface.h"

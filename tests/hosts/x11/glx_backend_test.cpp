@@ -5,8 +5,9 @@
 
 #include "platform/x11/desktop_windows.h"
 #include "platform/x11/glx_surface.h"
-#include "platform/posix/host_clock.h"
-#include "platform/posix/saver_window.h"
+#include "platform/common/virtual_clock.h"
+#include "platform/non_windows/process_id.h"
+#include "platform/non_windows/saver_window.h"
 #include "pictures.h"
 #include "test_surface.h"
 #include "x_session.h"

@@ -1,9 +1,9 @@
 // A window's new size reaches the saver only at creation: once the size has
-// held (host_timing's settling wait), the saver is made again at it. Every
+// held (tick_schedule's settling wait), the saver is made again at it. Every
 // host without Windows reports sizes here and rebuilds the same way.
 #pragma once
 
-#include "platform/posix/host_timing.h"
+#include "platform/non_windows/tick_schedule.h"
 #include "platform/win32_names.h"
 
 struct SurfaceBackend;

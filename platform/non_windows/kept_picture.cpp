@@ -1,5 +1,5 @@
 // The copy of the picture and the GL state it is moved with.
-#include "platform/posix/kept_picture.h"
+#include "platform/non_windows/kept_picture.h"
 
 #include <GL/gl.h>
 

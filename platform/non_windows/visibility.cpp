@@ -1,5 +1,5 @@
 // The drawing rule over the causes a host has heard of.
-#include "platform/posix/visibility.h"
+#include "platform/non_windows/visibility.h"
 
 bool saverSeen(const SaverVisibility& visibility) { return visibility.hiddenBy == 0; }
 

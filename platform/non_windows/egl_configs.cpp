@@ -1,5 +1,5 @@
 // Lower distance is closer to the descriptor.
-#include "platform/posix/egl_configs.h"
+#include "platform/non_windows/egl_configs.h"
 
 #include <EGL/eglext.h>
 

@@ -1,5 +1,5 @@
-// The hosts' sense of time: a monotonic clock in milliseconds, the saver's
-// timer schedule, and the wait for a window's new size to hold.
+// The saver's timer schedule over a monotonic clock in milliseconds, and
+// the wait for a window's new size to hold.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // readBackBuffer.
-#include "platform/posix/gl_readback.h"
+#include "platform/non_windows/gl_readback.h"
 
 #include <GL/gl.h>
 

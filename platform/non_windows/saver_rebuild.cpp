@@ -1,8 +1,8 @@
 // The saver made again at a window's settled new size.
-#include "platform/posix/saver_rebuild.h"
+#include "platform/non_windows/saver_rebuild.h"
 
-#include "platform/posix/backend.h"
-#include "platform/posix/saver_window.h"
+#include "platform/non_windows/backend.h"
+#include "platform/non_windows/saver_window.h"
 
 bool sizeChangeSettled(SettlingSize* wanted, HWND saver) {
   if (!sizeSettled(wanted)) return false;

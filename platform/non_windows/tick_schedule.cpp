@@ -1,7 +1,8 @@
-// Host timing over the platform's monotonic clock.
-#include "platform/posix/host_timing.h"
+// The hosts' timer schedule over the platform's monotonic clock, and the
+// wait for a window's new size to hold.
+#include "platform/non_windows/tick_schedule.h"
 
-#include "platform/common/virtual_clock.h"
+#include "platform/common/real_clocks.h"
 
 static const uint64_t kResizeSettleMs = 250;
 

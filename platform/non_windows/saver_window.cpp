@@ -1,9 +1,9 @@
 // The saver window's life on systems without Windows.
-#include "platform/posix/saver_window.h"
+#include "platform/non_windows/saver_window.h"
 
 #include "platform/os.h"
 
-#include "platform/posix/backend.h"
+#include "platform/non_windows/backend.h"
 
 #include <cstdlib>
 

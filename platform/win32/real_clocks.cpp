@@ -1,6 +1,6 @@
 // The real clocks on Windows: the system time of day, and the unbiased
 // interrupt time, which leaves out sleep and hibernation. Both count 100 ns.
-#include "platform/common/virtual_clock.h"
+#include "platform/common/real_clocks.h"
 
 #include <windows.h>
 

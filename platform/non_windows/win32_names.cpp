@@ -1,6 +1,6 @@
 // The Win32 and WGL calls of the saver, over the window's drawing backend.
 #include "platform/win32_names.h"
-#include "platform/posix/backend.h"
+#include "platform/non_windows/backend.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // The strict reading of a virtual-clock run's settings: every value is
 // checked whole, within limits, and a bad one is echoed back safely.
-#include "platform/posix/run_settings.h"
+#include "platform/non_windows/run_settings.h"
 
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/message_text.h"
 
 namespace {
 

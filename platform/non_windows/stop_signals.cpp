@@ -1,6 +1,6 @@
 // The stop flag, set from the signal handlers, a pipe they write to, and
 // the deadline after a stop.
-#include "platform/posix/stop_signals.h"
+#include "platform/non_windows/stop_signals.h"
 
 #include <cerrno>
 #include <csignal>

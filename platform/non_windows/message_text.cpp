@@ -1,5 +1,5 @@
 // Escaping echoed text and reporting on the standard streams.
-#include "platform/posix/message_text.h"
+#include "platform/non_windows/message_text.h"
 
 #include <cerrno>
 #include <cstdio>

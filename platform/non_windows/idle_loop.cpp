@@ -1,10 +1,10 @@
 // The idle loop: nothing is drawn here and no timer is set; the saver runs
 // in a child, so every output's or monitor's processes and their close
 // rules stay -s's own.
-#include "platform/posix/idle_loop.h"
+#include "platform/non_windows/idle_loop.h"
 
-#include "platform/posix/message_text.h"
-#include "platform/posix/stop_signals.h"
+#include "platform/non_windows/message_text.h"
+#include "platform/non_windows/stop_signals.h"
 
 #include <cerrno>
 #include <csignal>
