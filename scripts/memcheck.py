@@ -48,12 +48,18 @@ def memcheck(args, xml_path, environment):
 
 
 def root_window(display_name):
+    """The server's root window; a server slow to take its first client
+    (a loaded machine) is asked again for a while before giving up."""
     xlib = ctypes.CDLL("libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-    display = xlib.XOpenDisplay(display_name.encode())
-    return xlib.XDefaultRootWindow(display) if display else 0
+    for _ in range(50):
+        display = xlib.XOpenDisplay(display_name.encode())
+        if display:
+            return xlib.XDefaultRootWindow(display)
+        time.sleep(0.2)
+    sys.exit(f"memcheck: cannot open the X display {display_name}")
 
 
 def window_run(wisps, scratch, environment):
@@ -68,14 +74,19 @@ def window_run(wisps, scratch, environment):
     try:
         env = dict(environment, DISPLAY=display)
         xml_path = f"{scratch}/window.xml"
-        saver = subprocess.Popen(
-            ["valgrind", "--tool=memcheck", "--leak-check=full", "--errors-for-leak-kinds=definite",
-             "--xml=yes", f"--xml-file={xml_path}", wisps, "-window-id",
-             hex(root_window(display))], env=env, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        time.sleep(20)  # valgrind starts Mesa slowly; then a few seconds of frames
-        saver.terminate()
-        status = saver.wait(timeout=300)
+        errors_path = f"{scratch}/window.stderr"
+        with open(errors_path, "w") as errors:
+            saver = subprocess.Popen(
+                ["valgrind", "--tool=memcheck", "--leak-check=full",
+                 "--errors-for-leak-kinds=definite", "--xml=yes", f"--xml-file={xml_path}", wisps,
+                 "-window-id", hex(root_window(display))], env=env, stdout=subprocess.DEVNULL,
+                stderr=errors)
+            time.sleep(20)  # valgrind starts Mesa slowly; then a few seconds of frames
+            saver.terminate()
+            status = saver.wait(timeout=300)
+        if status != 0:
+            with open(errors_path) as errors:
+                print(errors.read()[-2000:], end="")
         return status, xml_path
     finally:
         xvfb.kill()
