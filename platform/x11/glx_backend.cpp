@@ -2,7 +2,7 @@
 // front, so a window has exactly one pixel format: its own visual. Foreign
 // windows (xscreensaver's, a settings preview's) are drawn with whatever
 // visual they were made with, depth buffer or not: the saver needs none.
-#include "platform/x11/glx_surface.h"
+#include "platform/x11/glx_backend.h"
 #include "platform/non_windows/gl_readback.h"
 #include "platform/non_windows/kept_picture.h"
 

@@ -3,8 +3,8 @@
 // back, and it is the picture the headless backend draws.
 #include <gtest/gtest.h>
 
-#include "platform/x11/desktop_windows.h"
-#include "platform/x11/glx_surface.h"
+#include "platform/x11/x11_windows.h"
+#include "platform/x11/glx_backend.h"
 #include "platform/common/virtual_clock.h"
 #include "platform/non_windows/process_id.h"
 #include "platform/non_windows/saver_window.h"
@@ -53,12 +53,12 @@ Frames drawOnX(XvfbServer& server, bool alwaysRestore) {
   resetProcessState();
   forcePictureRestore(alwaysRestore);
   Window parent = makeTestWindow(server.display, kWidth, kHeight);
-  DesktopRequest preview{SaverMode::Preview, parent, false};
-  DesktopWindow desktop;
+  X11Request preview{SaverMode::Preview, parent, false};
+  X11Window desktop;
   WindowFailure failure;
   std::string why;
   Frames frames;
-  if (!openDesktopWindow(server.display, preview, &desktop, &failure, &why)) {
+  if (!openX11Window(server.display, preview, &desktop, &failure, &why)) {
     ADD_FAILURE() << why;
     return frames;
   }
@@ -73,7 +73,7 @@ Frames drawOnX(XvfbServer& server, bool alwaysRestore) {
   XSync(server.display, False);
   frames.shown = windowPixels(server.display, desktop.window);
   destroySaverWindow(window);
-  closeDesktopWindow(&desktop, false);
+  closeX11Window(&desktop, false);
   XDestroyWindow(server.display, parent);
   forcePictureRestore(false);
   return frames;

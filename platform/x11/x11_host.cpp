@@ -1,13 +1,13 @@
-// runDesktop: one event loop that hands X input to the close rules and
+// runX11Host: one event loop that hands X input to the close rules and
 // delivers the saver's timer ticks while the window can be seen, and a
 // teardown that every way of ending goes through: input,
 // SIGTERM/SIGINT/SIGHUP, or the window destroyed. Full screen draws on the
 // first monitor here and starts a process for each of the others.
-#include "platform/x11/desktop_host.h"
+#include "platform/x11/x11_host.h"
 
 #include "platform/non_windows/backend.h"
-#include "platform/x11/desktop_windows.h"
-#include "platform/x11/glx_surface.h"
+#include "platform/x11/x11_windows.h"
+#include "platform/x11/glx_backend.h"
 #include "platform/non_windows/tick_schedule.h"
 #include "platform/non_windows/saver_rebuild.h"
 #include "platform/non_windows/message_text.h"
@@ -50,7 +50,7 @@ const uint64_t kLayoutSettleMs = 250;
 
 
 struct LoopState {
-  DesktopWindow* desktop;
+  X11Window* desktop;
   GlxSurface* surface;
   HWND saver;
   CloseWatch watch;
@@ -122,7 +122,7 @@ void noteHiddenBy(LoopState* loop, HiddenBy cause, bool hidden) {
 // child with it), are asked again of the server: only a viewable window
 // can be seen.
 bool followVisibility(LoopState* loop, const XEvent& event) {
-  const DesktopWindow& desktop = *loop->desktop;
+  const X11Window& desktop = *loop->desktop;
   switch (event.type) {
     case MapNotify:
     case UnmapNotify:
@@ -279,7 +279,7 @@ bool saverCanDraw(Display* display, HWND saver) {
   return false;
 }
 
-int hostSaver(Display* display, DesktopWindow* desktop, MonitorPlan* plan) {
+int hostSaver(Display* display, X11Window* desktop, MonitorPlan* plan) {
   // The library's own creation work comes first: where the pointer starts.
   int pointerX = 0, pointerY = 0;
   pointerPosition(*desktop, &pointerX, &pointerY);
@@ -312,7 +312,7 @@ int hostSaver(Display* display, DesktopWindow* desktop, MonitorPlan* plan) {
   if (loop.saver) destroySaverWindow(loop.saver);
   XSync(display, False);
   bool gone = loop.windowGone || !windowExists(display, desktop->window);
-  closeDesktopWindow(desktop, gone);
+  closeX11Window(desktop, gone);
   if (!drawing) return 1;
   return reportXError(gone);
 }
@@ -324,7 +324,7 @@ namespace {
 // Full screen without --span: this process's monitor, and the others'
 // processes started before this one's saver is made, so that all come up
 // together. False for an assignment that cannot be read.
-bool planMonitors(Display* display, const DesktopRequest& command, MonitorPlan* plan) {
+bool planMonitors(Display* display, const X11Request& command, MonitorPlan* plan) {
   *plan = MonitorPlan{};
   if (command.mode != SaverMode::FullScreen || command.span) return true;
   plan->perMonitor = true;
@@ -340,7 +340,7 @@ bool planMonitors(Display* display, const DesktopRequest& command, MonitorPlan* 
   plan->followsMonitors = true;
   plan->layout = readMonitors(display);
   plan->area = plan->layout.areas[0];
-  DesktopWindow probe{};
+  X11Window probe{};
   probe.display = display;
   pointerPosition(probe, &plan->pointerX, &plan->pointerY);
   // Word of a change from now on, so none is missed between here and the loop.
@@ -354,7 +354,7 @@ bool planMonitors(Display* display, const DesktopRequest& command, MonitorPlan* 
 
 }  // namespace
 
-int runDesktop(const DesktopRequest& command) {
+int runX11Host(const X11Request& command) {
   std::string why;
   Display* display = openX11Display(&why);
   if (!display) {
@@ -366,10 +366,10 @@ int runDesktop(const DesktopRequest& command) {
     report("WISPS_X11_MONITOR is set but is not a monitor's area (x,y,width,height,x,y)");
     return 2;
   }
-  DesktopWindow desktop;
+  X11Window desktop;
   WindowFailure failure = WindowFailure::NoVisual;
   int status = 0;
-  if (!openDesktopWindow(display, command, &desktop, &failure, &why,
+  if (!openX11Window(display, command, &desktop, &failure, &why,
                          plan.perMonitor ? &plan.area : nullptr)) {
     endMonitorProcesses(&plan.others);
     if (stopRequested()) return 0;  // stopped before the saver was up: nothing went wrong
