@@ -1,4 +1,4 @@
-// The desktop host: the saver in an X window, its ticks and its end.
+// The X11 host: the saver in an X window, its ticks and its end.
 #pragma once
 
 #include "platform/x11/x11_request.h"

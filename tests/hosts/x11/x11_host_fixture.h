@@ -1,4 +1,4 @@
-// The desktop tests' fixture: a private Xvfb, the wisps child, and the
+// The X11 host tests' fixture: a private Xvfb, the wisps child, and the
 // checks they share (a window appears, smoke is shown, a clean exit).
 #pragma once
 
