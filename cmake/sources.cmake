@@ -73,13 +73,17 @@ set(WISPS_X11_SOURCES
   platform/x11/window_ids.cpp
   platform/x11/x11_display.cpp
   platform/x11/glx_backend.cpp
-  platform/x11/desktop_windows.cpp
+  platform/x11/x11_windows.cpp
   platform/x11/screen_power.cpp
   platform/x11/monitors.cpp
   platform/x11/monitor_processes.cpp
   platform/x11/window_icon.cpp
   platform/x11/window_manners.cpp
-  platform/x11/desktop_host.cpp
+  platform/x11/window_following.cpp
+  platform/x11/monitor_following.cpp
+  platform/x11/x11_events.cpp
+  platform/x11/x11_tick_loop.cpp
+  platform/x11/x11_host.cpp
   platform/x11/idle_time.cpp
   platform/x11/idle_host.cpp
 )

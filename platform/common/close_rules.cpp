@@ -1,4 +1,5 @@
-// inputCloses: the close rules of each way of hosting the saver.
+// inputCloses: the close rules of each way of hosting the saver, and the
+// keys that close an ordinary window.
 #include "platform/common/close_rules.h"
 
 #include <cstdlib>
@@ -33,6 +34,10 @@ bool windowCloses(const InputEvent& event) {
 }
 
 }  // namespace
+
+bool isClosingKey(uint32_t keysym) {
+  return keysym == kKeysymEscape || keysym == kKeysymLowerQ || keysym == kKeysymUpperQ;
+}
 
 CloseWatch watchInput(SaverMode mode, int pointerX, int pointerY) {
   return CloseWatch{mode, pointerX, pointerY, false};

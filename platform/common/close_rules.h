@@ -4,6 +4,8 @@
 // else owns never closes on input.
 #pragma once
 
+#include <cstdint>
+
 enum class SaverMode { Window, FullScreen, Preview, ForeignWindow };
 
 enum class InputKind { KeyDown, ButtonDown, PointerMoved, FocusGained, FocusLost, CloseRequest };
@@ -21,6 +23,15 @@ struct CloseWatch {
   int startY;
   bool focused;
 };
+
+// The keys that close an ordinary window, as keysyms: X11's and xkb's
+// share these values, so both hosts ask the same question.
+const uint32_t kKeysymEscape = 0xff1b;
+const uint32_t kKeysymLowerQ = 0x71;
+const uint32_t kKeysymUpperQ = 0x51;
+
+/// Whether a key, by its keysym, is one that closes the saver (Escape or q).
+bool isClosingKey(uint32_t keysym);
 
 /// The largest pointer move (|dx| + |dy|, in pixels) that does not close.
 const int kMotionAllowance = 4;

@@ -10,7 +10,7 @@
 #include "platform/wayland/idle_saver.h"
 #include "platform/wayland/wayland_globals.h"
 #include "platform/wayland/wayland_host.h"
-#include "platform/x11/desktop_host.h"
+#include "platform/x11/x11_host.h"
 #include "platform/x11/idle_host.h"
 #include "sim/puff_motion.h"
 
@@ -33,7 +33,7 @@ static int runWaylandSaver(const void* request) {
 }
 
 static int runX11Saver(const void* request) {
-  return runDesktop(*static_cast<const DesktopRequest*>(request));
+  return runX11Host(*static_cast<const X11Request*>(request));
 }
 
 // --idle: not beside another saver; mutter's idle monitor on GNOME (unless
@@ -48,7 +48,7 @@ static int runIdleMode(const CommandLine& command) {
   WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer};
   if (command.server != DisplayServer::X11 && gnomeIdleMonitorOffered()) {
     if (usesWayland(command)) return runGnomeIdle(command.idleSeconds, runWaylandSaver, &saver);
-    DesktopRequest x11Saver{SaverMode::FullScreen, 0, false, false};
+    X11Request x11Saver{SaverMode::FullScreen, 0, false, false};
     return runGnomeIdle(command.idleSeconds, runX11Saver, &x11Saver);
   }
   if (usesWayland(command)) return runWaylandIdle(command.idleSeconds, saver);
@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
       if (usesWayland(command))
         return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
                                           command.wallpaperLayer});
-      return runDesktop(
-          DesktopRequest{command.mode, command.windowId, command.xscreensaverWindow, command.span});
+      return runX11Host(
+          X11Request{command.mode, command.windowId, command.xscreensaverWindow, command.span});
   }
   return 2;
 }

@@ -2,6 +2,8 @@
 // keymap), buttons, and pointer motion from where it was first seen.
 #include "platform/wayland/wayland_seat.h"
 
+#include "platform/common/close_rules.h"
+
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -49,7 +51,7 @@ void key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t s
   }
   ++seat->keysDown;
   xkb_keysym_t sym = seat->keyState ? xkb_state_key_get_one_sym(seat->keyState, code + 8) : 0;
-  bool closing = sym == XKB_KEY_Escape || sym == XKB_KEY_q || sym == XKB_KEY_Q;
+  bool closing = isClosingKey(sym);
   deliver(seat, InputKind::KeyDown, 0, 0, closing);
 }
 

@@ -2,7 +2,8 @@
 // front, so a window has exactly one pixel format: its own visual. Foreign
 // windows (xscreensaver's, a settings preview's) are drawn with whatever
 // visual they were made with, depth buffer or not: the saver needs none.
-#include "platform/x11/glx_surface.h"
+#include "platform/x11/glx_backend.h"
+
 #include "platform/non_windows/gl_readback.h"
 #include "platform/non_windows/kept_picture.h"
 
@@ -18,15 +19,22 @@
 
 namespace {
 
-struct GlxState {
-  Display* display;         // of the context made current last, while one is
-  Display* contextDisplay;  // of the contexts made: the saver window's
-  const char* error;
-  bool restoreAlways;
-  KeptPicture picture;  // copied across each swap where the driver loses it
+// A context with the display it was made on, so that it can be destroyed
+// with no window at hand.
+struct GlxContext {
+  Display* display;
+  GLXContext context;
 };
 
-GlxState glx = {nullptr, nullptr, nullptr, false, {false, nullptr, 0, 0}};
+// The table's lastError takes no argument: it answers for the surface the
+// backend last failed on, through this one pointer into the host's record
+// (cleared when that surface's saver window goes).
+const GlxSurface* failedSurface = nullptr;
+
+void fail(GlxSurface* surface, const char* why) {
+  surface->error = why;
+  failedSurface = surface;
+}
 
 GlxSurface* surfaceOf(PlatformWindow* window) { return static_cast<GlxSurface*>(window->surface); }
 
@@ -50,7 +58,7 @@ int choosePixelFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR*) {
   XVisualInfo* info = visualInfoOf(surface);
   bool usable = info && visualDrawsOpenGL(surface->display, info);
   if (info) XFree(info);
-  if (!usable) glx.error = "the window's visual cannot draw OpenGL";
+  if (!usable) fail(surface, "the window's visual cannot draw OpenGL");
   return usable ? 1 : 0;
 }
 
@@ -64,38 +72,44 @@ void* createContext(PlatformWindow* window) {
   if (!info) return nullptr;
   GLXContext context = glXCreateContext(surface->display, info, nullptr, True);
   XFree(info);
-  if (context) glx.contextDisplay = surface->display;
-  if (!context) glx.error = "GLX could not create a context for the window's visual";
-  return context;
+  if (!context) {
+    fail(surface, "GLX could not create a context for the window's visual");
+    return nullptr;
+  }
+  GlxContext* made = static_cast<GlxContext*>(std::malloc(sizeof(GlxContext)));
+  if (!made) {
+    glXDestroyContext(surface->display, context);
+    return nullptr;
+  }
+  *made = GlxContext{surface->display, context};
+  return made;
 }
 
+// Releasing asks GLX which display holds the current context, if any.
 bool makeCurrent(PlatformWindow* window, void* context) {
   if (!window || !context) {
-    if (!glx.display) return true;
-    bool released = glXMakeCurrent(glx.display, None, nullptr);
-    glx.display = nullptr;
-    return released;
+    Display* current = glXGetCurrentDisplay();
+    return !current || glXMakeCurrent(current, None, nullptr);
   }
   GlxSurface* surface = surfaceOf(window);
-  if (!glXMakeCurrent(surface->display, surface->window, static_cast<GLXContext>(context)))
-    return false;
-  glx.display = surface->display;
-  return true;
+  return glXMakeCurrent(surface->display, surface->window,
+                        static_cast<GlxContext*>(context)->context);
 }
 
 void deleteContext(void* context) {
-  if (context && glx.contextDisplay)
-    glXDestroyContext(glx.contextDisplay, static_cast<GLXContext>(context));
+  if (!context) return;
+  GlxContext* made = static_cast<GlxContext*>(context);
+  glXDestroyContext(made->display, made->context);
+  std::free(made);
 }
 
 bool backBufferKept(GlxSurface* surface) {
-  static int hasAge = -1;
-  if (hasAge < 0) {
+  if (surface->hasBufferAge < 0) {
     const char* extensions =
         glXQueryExtensionsString(surface->display, DefaultScreen(surface->display));
-    hasAge = extensions && std::strstr(extensions, "GLX_EXT_buffer_age") ? 1 : 0;
+    surface->hasBufferAge = extensions && std::strstr(extensions, "GLX_EXT_buffer_age") ? 1 : 0;
   }
-  if (!hasAge) return true;  // no way to ask: such drivers (Mesa's on Xvfb) copy on swap
+  if (!surface->hasBufferAge) return true;  // no way to ask: such drivers (Mesa's on Xvfb) copy on swap
   unsigned int age = 0;
   glXQueryDrawable(surface->display, surface->window, GLX_BACK_BUFFER_AGE_EXT, &age);
   return age == 1;
@@ -106,11 +120,11 @@ bool backBufferKept(GlxSurface* surface) {
 // that loses it, and copied from the next on.
 bool swapBuffers(PlatformWindow* window) {
   GlxSurface* surface = surfaceOf(window);
-  KeptPicture* picture = &glx.picture;
-  bool copying = (glx.restoreAlways || picture->restoring) &&
+  KeptPicture* picture = &surface->picture;
+  bool copying = (surface->restoreAlways || picture->restoring) &&
                  snapshotPicture(picture, window->width, window->height);
   glXSwapBuffers(surface->display, surface->window);
-  if (!picture->restoring && !glx.restoreAlways && !backBufferKept(surface))
+  if (!picture->restoring && !surface->restoreAlways && !backBufferKept(surface))
     picture->restoring = true;
   if (copying) restorePicture(picture);
   return true;
@@ -120,13 +134,19 @@ bool readPixels(PlatformWindow* window, uint8_t* rgba) {
   return surfaceOf(window) && readBackBuffer(window->width, window->height, rgba);
 }
 
+// The surface record stays the host's; only what this saver window used of
+// it goes.
 void destroySurface(PlatformWindow* window) {
-  releasePicture(&glx.picture);
-  glx.picture.restoring = false;
+  GlxSurface* surface = surfaceOf(window);
+  if (surface) {
+    releasePicture(&surface->picture);
+    surface->picture.restoring = false;
+    if (failedSurface == surface) failedSurface = nullptr;
+  }
   window->surface = nullptr;
 }
 
-const char* lastError() { return glx.error; }
+const char* lastError() { return failedSurface ? failedSurface->error : nullptr; }
 
 const SurfaceBackend kGlx = {
     "GLX",         choosePixelFormat, setPixelFormat, createContext,  makeCurrent,
@@ -135,6 +155,10 @@ const SurfaceBackend kGlx = {
 
 }  // namespace
 
+GlxSurface glxSurfaceOn(Display* display, Window window, VisualID visual) {
+  return GlxSurface{display, window, visual, false, -1, nullptr, KeptPicture{false, nullptr, 0, 0}};
+}
+
 const SurfaceBackend* glxBackend() { return &kGlx; }
 
 XVisualInfo* chooseSaverVisual(Display* display) {
@@ -142,5 +166,3 @@ XVisualInfo* chooseSaverVisual(Display* display) {
                   GLX_BLUE_SIZE, 8,                GLX_DEPTH_SIZE, 16, None};
   return glXChooseVisual(display, DefaultScreen(display), wanted);
 }
-
-void forcePictureRestore(bool always) { glx.restoreAlways = always; }

@@ -13,18 +13,27 @@
 
 namespace {
 
-X11ErrorRecord lastError = {false, 0, 0, 0, {}};
-// Held for the process's life (volatile: the store must stay, nothing reads it).
-Display* volatile openedDisplay = nullptr;
-int glxErrorBase = -1;  // GLX's own error codes start here, if GLX is there
+// The process's one X connection: made by openX11Display, its error record
+// cleared by clearX11Error, held until the process ends.
+struct X11Connection {
+  Display* volatile display;  // held for the process's life (volatile: the store must stay)
+  X11ErrorRecord firstError;  // since the last clear
+  int glxErrorBase;           // GLX's own error codes start here, if GLX is there
+};
+
+// The one instance, reached only through this file's functions. Xlib's
+// error handlers are handed no data pointer of ours, so recordError reaches
+// it here too.
+X11Connection connection = {nullptr, {false, 0, 0, 0, {}}, -1};
 
 int recordError(Display* display, XErrorEvent* event) {
-  if (lastError.happened) return 0;
-  lastError.happened = true;
-  lastError.errorCode = event->error_code;
-  lastError.requestCode = event->request_code;
-  lastError.resource = event->resourceid;
-  XGetErrorText(display, event->error_code, lastError.text, sizeof lastError.text);
+  X11ErrorRecord& error = connection.firstError;
+  if (error.happened) return 0;
+  error.happened = true;
+  error.errorCode = event->error_code;
+  error.requestCode = event->request_code;
+  error.resource = event->resourceid;
+  XGetErrorText(display, event->error_code, error.text, sizeof error.text);
   return 0;
 }
 
@@ -39,7 +48,8 @@ int connectionLost(Display*) {
 
 void noteGlxErrorBase(Display* display) {
   int opcode = 0, eventBase = 0, errorBase = 0;
-  if (XQueryExtension(display, "GLX", &opcode, &eventBase, &errorBase)) glxErrorBase = errorBase;
+  if (XQueryExtension(display, "GLX", &opcode, &eventBase, &errorBase))
+    connection.glxErrorBase = errorBase;
 }
 
 Window virtualRootOf(Display* display, Window root) {
@@ -78,21 +88,22 @@ Display* openX11Display(std::string* why) {
            "'; to render without one, run: wisps --headless";
     return nullptr;
   }
-  openedDisplay = display;
+  connection.display = display;
   XSetErrorHandler(recordError);
   XSetIOErrorHandler(connectionLost);
   noteGlxErrorBase(display);
   return display;
 }
 
-const X11ErrorRecord& lastX11Error() { return lastError; }
+const X11ErrorRecord& lastX11Error() { return connection.firstError; }
 
-void clearX11Error() { lastError.happened = false; }
+void clearX11Error() { connection.firstError.happened = false; }
 
 bool x11ErrorIsVanishedWindow(const X11ErrorRecord& error) {
   if (!error.happened) return false;
   if (error.errorCode == BadWindow || error.errorCode == BadDrawable) return true;
   const int glxBadDrawable = 2, glxBadCurrentWindow = 11, glxBadWindow = 12;
+  int glxErrorBase = connection.glxErrorBase;
   int own = static_cast<int>(error.errorCode) - glxErrorBase;
   return glxErrorBase >= 0 &&
          (own == glxBadDrawable || own == glxBadCurrentWindow || own == glxBadWindow);
@@ -103,12 +114,13 @@ namespace {
 // XGetWindowAttributes with its errors kept from the host's record.
 bool windowAttributes(Display* display, Window id, XWindowAttributes* attributes) {
   XSync(display, False);
-  X11ErrorRecord saved = lastError;
-  lastError.happened = false;
+  X11ErrorRecord& error = connection.firstError;
+  X11ErrorRecord saved = error;
+  error.happened = false;
   bool exists = XGetWindowAttributes(display, id, attributes) != 0;
   XSync(display, False);
-  exists = exists && !lastError.happened;
-  lastError = saved;
+  exists = exists && !error.happened;
+  error = saved;
   return exists;
 }
 

@@ -1,4 +1,4 @@
-// Xvfb, child processes and screen reading for the desktop tests.
+// Xvfb, child processes and screen reading for the X11 host's tests.
 #include "x_session.h"
 #include "pictures.h"
 

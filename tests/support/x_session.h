@@ -1,4 +1,4 @@
-// Test support for the desktop host: a private Xvfb server, child processes
+// Test support for the X11 host: a private Xvfb server, child processes
 // with their output kept, xdotool, and screen contents read with XGetImage.
 #pragma once
 

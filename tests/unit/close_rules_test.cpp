@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+// Where X's keysyms are at hand, the named values are checked against them;
+// the Windows build checks the same table without.
+#if __has_include(<X11/keysym.h>)
+#include <X11/keysym.h>
+#define WISPS_HAS_X_KEYSYMS 1
+#endif
+
 namespace {
 
 InputEvent key(bool closingKey) { return InputEvent{InputKind::KeyDown, 0, 0, closingKey}; }
@@ -51,6 +60,32 @@ TEST(CloseRules, WindowClosesOnlyWhenAsked) {
   EXPECT_FALSE(inputCloses(&watch, of(InputKind::FocusLost)));
   EXPECT_TRUE(inputCloses(&watch, key(true)));
   EXPECT_TRUE(inputCloses(&watch, of(InputKind::CloseRequest)));
+}
+
+TEST(CloseRules, EscapeAndQCloseAndNoOtherKeyDoes) {
+  const struct {
+    uint32_t keysym;
+    bool closes;
+  } keys[] = {
+      {kKeysymEscape, true}, {kKeysymLowerQ, true}, {kKeysymUpperQ, true},
+      {0xff1b, true},        {0x71, true},          {0x51, true},
+      {0, false},            // no symbol
+      {0x20, false},         // space
+      {0x77, false},         // w, beside q
+      {0x70, false},         // p
+      {0x72, false},         // r
+      {0xff0d, false},       // Return
+      {0xff1a, false},       // beside Escape
+      {0xff1c, false},
+      {0x1000071, false},    // q's value in the Unicode keysym range is not q
+      {0x0171, false},       // q's value with a high byte set
+  };
+  for (const auto& k : keys) EXPECT_EQ(isClosingKey(k.keysym), k.closes) << std::hex << k.keysym;
+#ifdef WISPS_HAS_X_KEYSYMS
+  EXPECT_EQ(kKeysymEscape, static_cast<uint32_t>(XK_Escape));
+  EXPECT_EQ(kKeysymLowerQ, static_cast<uint32_t>(XK_q));
+  EXPECT_EQ(kKeysymUpperQ, static_cast<uint32_t>(XK_Q));
+#endif
 }
 
 TEST(CloseRules, PreviewAndForeignWindowsIgnoreInput) {

@@ -2,7 +2,7 @@
 // back, forward, past 2038 and 2106, frozen, flipping; and a monotonic
 // clock that leaps. Each time new smoke must be on the screen within 3 s.
 // And a process stopped for under a second goes on without a flash.
-#include "desktop_fixture.h"
+#include "x11_host_fixture.h"
 
 #include <algorithm>
 #include <csignal>
@@ -13,13 +13,13 @@ namespace {
 
 const char* const kFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-class ClockJump : public Desktop {
+class ClockJump : public X11Host {
  protected:
   std::string timestampFile;
   Window target = 0;
 
   void SetUp() override {
-    Desktop::SetUp();
+    X11Host::SetUp();
     if (access(kFaketime, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
     char name[] = "/tmp/wisps-faketime-XXXXXX";
     int fd = mkstemp(name);
@@ -108,7 +108,7 @@ double meanBrightness(Display* display, Window window) {
 // the picture itself wanders by half or more from frame to frame on a busy
 // machine, so the bound is twice the brightest frame of the half second
 // before.
-TEST_F(Desktop, AShortStopIsNoFlash) {
+TEST_F(X11Host, AShortStopIsNoFlash) {
   Window target = makeTestWindow(server.display, 160, 120);
   start({"-window-id", hex(target)});
   ASSERT_TRUE(showsSmoke(target)) << wisps.errors();

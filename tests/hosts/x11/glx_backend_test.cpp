@@ -3,8 +3,8 @@
 // back, and it is the picture the headless backend draws.
 #include <gtest/gtest.h>
 
-#include "platform/x11/desktop_windows.h"
-#include "platform/x11/glx_surface.h"
+#include "platform/x11/x11_windows.h"
+#include "platform/x11/glx_backend.h"
 #include "platform/common/virtual_clock.h"
 #include "platform/non_windows/process_id.h"
 #include "platform/non_windows/saver_window.h"
@@ -51,31 +51,30 @@ void runTicks(HWND window) {
 
 Frames drawOnX(XvfbServer& server, bool alwaysRestore) {
   resetProcessState();
-  forcePictureRestore(alwaysRestore);
   Window parent = makeTestWindow(server.display, kWidth, kHeight);
-  DesktopRequest preview{SaverMode::Preview, parent, false};
-  DesktopWindow desktop;
+  X11Request request{SaverMode::Preview, parent, false};
+  X11Window preview;
   WindowFailure failure;
   std::string why;
   Frames frames;
-  if (!openDesktopWindow(server.display, preview, &desktop, &failure, &why)) {
+  if (!openX11Window(server.display, request, &preview, &failure, &why)) {
     ADD_FAILURE() << why;
     return frames;
   }
-  GlxSurface surface{server.display, desktop.window, desktop.visual};
+  GlxSurface surface = glxSurfaceOn(server.display, preview.window, preview.visual);
+  surface.restoreAlways = alwaysRestore;
   setVirtualClock(kStartMs);
   setProcessIdOverride(4242);
-  HWND window = createSaverWindowOn(glxBackend(), &surface, desktop.width, desktop.height);
+  HWND window = createSaverWindowOn(glxBackend(), &surface, preview.width, preview.height);
   EXPECT_TRUE(saverHasContext(window));
   runTicks(window);
   frames.kept.assign(kWidth * kHeight * 4, 0);
   EXPECT_TRUE(readPresentedFrame(window, frames.kept.data()));
   XSync(server.display, False);
-  frames.shown = windowPixels(server.display, desktop.window);
+  frames.shown = windowPixels(server.display, preview.window);
   destroySaverWindow(window);
-  closeDesktopWindow(&desktop, false);
+  closeX11Window(&preview, false);
   XDestroyWindow(server.display, parent);
-  forcePictureRestore(false);
   return frames;
 }
 

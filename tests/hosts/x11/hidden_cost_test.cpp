@@ -3,7 +3,7 @@
 // another window, and a -window-id window unmapped by its owner must cost
 // at most 2 % of the time it takes while seen; the first frame after it is
 // seen again comes within 100 ms; the close rules work while it is hidden.
-#include "desktop_fixture.h"
+#include "x11_host_fixture.h"
 #include "process_cpu.h"
 
 #include <csignal>
@@ -14,7 +14,7 @@ const int kMeasureMs = 5000;
 const double kMostHiddenShare = 0.02;
 const int kMostFirstFrameMs = 100;
 
-class HiddenCost : public DesktopOn<1280, 720> {
+class HiddenCost : public X11HostOn<1280, 720> {
  protected:
   // The middle of the window, where the smoke is: small enough to read
   // every few milliseconds.

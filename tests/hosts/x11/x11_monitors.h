@@ -3,7 +3,7 @@
 // of where the smoke is on the screen.
 #pragma once
 
-#include "desktop_fixture.h"
+#include "x11_host_fixture.h"
 #include "pictures.h"
 
 #include <X11/Xutil.h>
@@ -95,10 +95,10 @@ inline int parentOf(pid_t pid) {
 
 inline bool processRunning(pid_t pid) { return parentOf(pid) > 0; }
 
-class TwoMonitors : public DesktopOn<3200, 1080> {
+class TwoMonitors : public X11HostOn<3200, 1080> {
  protected:
   void SetUp() override {
-    DesktopOn::SetUp();
+    X11HostOn::SetUp();
     ASSERT_EQ(runWithDisplay(server, kSetLeft), 0);
     ASSERT_EQ(runWithDisplay(server, kSetRight), 0);
     ASSERT_NE(outputOf(server, "xrandr --listmonitors").find("Monitors: 2"), std::string::npos);

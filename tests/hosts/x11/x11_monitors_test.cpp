@@ -142,7 +142,7 @@ std::vector<unsigned long> cardinals(const std::string& text) {
   return values;
 }
 
-class Manners : public DesktopOn<320, 240> {};
+class Manners : public X11HostOn<320, 240> {};
 
 TEST_F(Manners, WindowsCarryNamePidMachineIconAndFullScreenBypassesTheCompositor) {
   struct Case {

@@ -1,4 +1,4 @@
-// The desktop tests' fixture: a private Xvfb, the wisps child, and the
+// The X11 host tests' fixture: a private Xvfb, the wisps child, and the
 // checks they share (a window appears, smoke is shown, a clean exit).
 #pragma once
 
@@ -24,7 +24,7 @@ inline std::string hex(Window window) {
 
 /// A private Xvfb of the given size and the wisps child.
 template <int Width, int Height>
-class DesktopOn : public ::testing::Test {
+class X11HostOn : public ::testing::Test {
  protected:
   XvfbServer server{Width, Height};
   ChildProcess wisps;
@@ -77,4 +77,4 @@ class DesktopOn : public ::testing::Test {
   }
 };
 
-class Desktop : public DesktopOn<320, 240> {};
+class X11Host : public X11HostOn<320, 240> {};

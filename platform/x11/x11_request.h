@@ -4,7 +4,7 @@
 
 #include "platform/common/close_rules.h"
 
-struct DesktopRequest {
+struct X11Request {
   SaverMode mode;
   unsigned long windowId;   // for Preview and a foreign window; 0 for xscreensaver's
   bool xscreensaverWindow;  // -root without -window-id: find the window at run time

@@ -1,8 +1,8 @@
 // Making the host's X windows. Our own windows get the saver's visual up
 // front, since an X window's visual is fixed when it is made.
-#include "platform/x11/desktop_windows.h"
+#include "platform/x11/x11_windows.h"
 
-#include "platform/x11/glx_surface.h"
+#include "platform/x11/glx_backend.h"
 #include "platform/non_windows/stop_signals.h"
 #include "platform/x11/window_manners.h"
 #include "platform/x11/x11_display.h"
@@ -43,7 +43,7 @@ void nameWindow(Display* display, Window window, const char* title) {
 }
 
 bool makeOwnWindow(Display* display, Window parent, int x, int y, int width, int height,
-                   bool overrideRedirect, DesktopWindow* out, std::string* why) {
+                   bool overrideRedirect, X11Window* out, std::string* why) {
   XVisualInfo* info = chooseSaverVisual(display);
   if (!info) {
     *why = "the display offers no double-buffered RGBA OpenGL visual";
@@ -80,14 +80,14 @@ bool waitUntilMapped(Display* display, Window window) {
 }
 
 // Only its size is of interest; StructureNotify can be shared with its owner.
-void followSizeOf(Display* display, Window source, DesktopWindow* out) {
+void followSizeOf(Display* display, Window source, X11Window* out) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, source, &attributes)) return;
   XSelectInput(display, source, attributes.your_event_mask | StructureNotifyMask);
   out->sizeSource = source;
 }
 
-bool openOrdinaryWindow(Display* display, DesktopWindow* out, std::string* why) {
+bool openOrdinaryWindow(Display* display, X11Window* out, std::string* why) {
   Window root = DefaultRootWindow(display);
   if (!makeOwnWindow(display, root, 0, 0, kWindowWidth, kWindowHeight, false, out, why))
     return false;
@@ -99,7 +99,7 @@ bool openOrdinaryWindow(Display* display, DesktopWindow* out, std::string* why) 
 }
 
 // Over one monitor, or over the whole root following its size.
-bool openFullScreen(Display* display, const MonitorArea* monitor, DesktopWindow* out,
+bool openFullScreen(Display* display, const MonitorArea* monitor, X11Window* out,
                     std::string* why) {
   Window root = DefaultRootWindow(display);
   XWindowAttributes rootArea;
@@ -115,7 +115,7 @@ bool openFullScreen(Display* display, const MonitorArea* monitor, DesktopWindow*
   return true;
 }
 
-bool openPreview(Display* display, Window parent, DesktopWindow* out, std::string* why) {
+bool openPreview(Display* display, Window parent, X11Window* out, std::string* why) {
   XWindowAttributes area;
   if (!XGetWindowAttributes(display, parent, &area)) return false;
   if (area.c_class == InputOnly) {
@@ -131,7 +131,7 @@ bool openPreview(Display* display, Window parent, DesktopWindow* out, std::strin
   return true;
 }
 
-void adoptForeignWindow(Display* display, Window window, DesktopWindow* out) {
+void adoptForeignWindow(Display* display, Window window, X11Window* out) {
   XWindowAttributes attributes;
   XGetWindowAttributes(display, window, &attributes);
   out->window = window;
@@ -142,7 +142,7 @@ void adoptForeignWindow(Display* display, Window window, DesktopWindow* out) {
   XSelectInput(display, window, StructureNotifyMask | VisibilityChangeMask);
 }
 
-bool targetWindow(Display* display, const DesktopRequest& command, Window* target,
+bool targetWindow(Display* display, const X11Request& command, Window* target,
                   WindowFailure* failure, std::string* why) {
   *target = static_cast<Window>(command.windowId);
   if (command.xscreensaverWindow && !xscreensaverTarget(display, target, why)) {
@@ -159,8 +159,8 @@ bool targetWindow(Display* display, const DesktopRequest& command, Window* targe
   return true;
 }
 
-bool openChosenWindow(Display* display, const DesktopRequest& command, const MonitorArea* monitor,
-                      DesktopWindow* out, WindowFailure* failure, std::string* why) {
+bool openChosenWindow(Display* display, const X11Request& command, const MonitorArea* monitor,
+                      X11Window* out, WindowFailure* failure, std::string* why) {
   *failure = WindowFailure::NoVisual;
   Window target = 0;
   switch (command.mode) {
@@ -181,11 +181,11 @@ bool openChosenWindow(Display* display, const DesktopRequest& command, const Mon
 
 }  // namespace
 
-bool openDesktopWindow(Display* display, const DesktopRequest& command, DesktopWindow* out,
+bool openX11Window(Display* display, const X11Request& command, X11Window* out,
                        WindowFailure* failure, std::string* why, const MonitorArea* monitor) {
-  *out = DesktopWindow{display, command.mode, 0, false, 0, 0, 0, 0, 0, 0, 0};
+  *out = X11Window{display, command.mode, 0, false, 0, 0, 0, 0, 0, 0, 0};
   if (!openChosenWindow(display, command, monitor, out, failure, why)) {
-    closeDesktopWindow(out, false);
+    closeX11Window(out, false);
     return false;
   }
   if (out->ours) {
@@ -193,7 +193,7 @@ bool openDesktopWindow(Display* display, const DesktopRequest& command, DesktopW
     if (!waitUntilMapped(display, out->window)) {
       *why = lastX11Error().happened ? std::string("X error: ") + lastX11Error().text
                                      : "the window was never shown";
-      closeDesktopWindow(out, false);
+      closeX11Window(out, false);
       return false;
     }
   }
@@ -204,7 +204,7 @@ bool openDesktopWindow(Display* display, const DesktopRequest& command, DesktopW
   return true;
 }
 
-bool takeInput(const DesktopWindow& window, bool (*stopping)()) {
+bool takeInput(const X11Window& window, bool (*stopping)()) {
   Display* display = window.display;
   XSetInputFocus(display, window.window, RevertToParent, CurrentTime);
   bool keyboard = false, pointer = false;
@@ -222,7 +222,7 @@ bool takeInput(const DesktopWindow& window, bool (*stopping)()) {
   return keyboard && pointer;
 }
 
-void pointerPosition(const DesktopWindow& window, int* x, int* y) {
+void pointerPosition(const X11Window& window, int* x, int* y) {
   Window root = 0, child = 0;
   int windowX = 0, windowY = 0;
   unsigned int buttons = 0;
@@ -232,7 +232,7 @@ void pointerPosition(const DesktopWindow& window, int* x, int* y) {
                 &windowY, &buttons);
 }
 
-bool resizedTo(DesktopWindow* window, const XConfigureEvent& event, int* width, int* height) {
+bool resizedTo(X11Window* window, const XConfigureEvent& event, int* width, int* height) {
   if (window->sizeSource && event.window == window->sizeSource && event.window != window->window) {
     XResizeWindow(window->display, window->window, event.width, event.height);
     return false;
@@ -243,7 +243,7 @@ bool resizedTo(DesktopWindow* window, const XConfigureEvent& event, int* width, 
   return true;
 }
 
-void closeDesktopWindow(DesktopWindow* window, bool gone) {
+void closeX11Window(X11Window* window, bool gone) {
   Display* display = window->display;
   if (window->mode == SaverMode::FullScreen) {
     XUngrabPointer(display, CurrentTime);

@@ -1,6 +1,6 @@
 // `wisps` on a real X server (a private Xvfb each): the window, full screen,
 // preview and foreign-window modes, their close rules, signals, and refusals.
-#include "desktop_fixture.h"
+#include "x11_host_fixture.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST_F(Desktop, WindowModeShowsBlueSmokeAndEndsOnSigterm) {
+TEST_F(X11Host, WindowModeShowsBlueSmokeAndEndsOnSigterm) {
   start({});
   Window window = awaitWindow("Wisps");
   ASSERT_NE(window, 0u) << wisps.errors();
@@ -30,7 +30,7 @@ TEST_F(Desktop, WindowModeShowsBlueSmokeAndEndsOnSigterm) {
 
 // The saver is made again at the new size once the size holds: the smoke
 // is centred in the window, not in the lower-left part of the old size.
-TEST_F(Desktop, ResizedWindowsAreDrawnWholeSoonAfter) {
+TEST_F(X11Host, ResizedWindowsAreDrawnWholeSoonAfter) {
   start({});
   Window own = awaitWindow("Wisps");
   ASSERT_NE(own, 0u) << wisps.errors();
@@ -60,7 +60,7 @@ TEST_F(Desktop, ResizedWindowsAreDrawnWholeSoonAfter) {
 
 // The saver's own deadline after a stop is one second; a loaded machine adds
 // its scheduling to that, so the test waits two.
-TEST_F(Desktop, EveryStopSignalEndsCleanlyWithinAFrame) {
+TEST_F(X11Host, EveryStopSignalEndsCleanlyWithinAFrame) {
   for (int number : {SIGINT, SIGHUP}) {
     ChildProcess finished = std::move(wisps);
     wisps = ChildProcess();
@@ -75,7 +75,7 @@ TEST_F(Desktop, EveryStopSignalEndsCleanlyWithinAFrame) {
 // An X server that stops answering (stopped here, as a hung one is) cannot
 // keep a stopped saver: within about a second of the signal it has ended,
 // with the status of a stop, though it was blocked on the server.
-TEST_F(Desktop, AStopEndsTheSaverWithinASecondEvenWhenTheServerIsStalled) {
+TEST_F(X11Host, AStopEndsTheSaverWithinASecondEvenWhenTheServerIsStalled) {
   for (const std::vector<std::string>& mode : {std::vector<std::string>{"-root"}, {}}) {
     SCOPED_TRACE(mode.empty() ? "window" : mode[0]);
     ChildProcess finished = std::move(wisps);
@@ -90,7 +90,7 @@ TEST_F(Desktop, AStopEndsTheSaverWithinASecondEvenWhenTheServerIsStalled) {
   }
 }
 
-TEST_F(Desktop, WindowModeClosesOnEscapeQOrTheWindowManagersClose) {
+TEST_F(X11Host, WindowModeClosesOnEscapeQOrTheWindowManagersClose) {
   for (const char* how : {"Escape", "q", "close"}) {
     SCOPED_TRACE(how);
     wisps = ChildProcess();
@@ -117,7 +117,7 @@ TEST_F(Desktop, WindowModeClosesOnEscapeQOrTheWindowManagersClose) {
   }
 }
 
-TEST_F(Desktop, FullScreenCoversTheRootWithSmoke) {
+TEST_F(X11Host, FullScreenCoversTheRootWithSmoke) {
   start({"-s"});
   Window window = awaitWindow("Screen Saver");
   ASSERT_NE(window, 0u) << wisps.errors();
@@ -137,7 +137,7 @@ TEST_F(Desktop, FullScreenCoversTheRootWithSmoke) {
   expectCleanExit();
 }
 
-TEST_F(Desktop, FullScreenKeepsRunningForFourPixelsOfMotionAndClosesAtFive) {
+TEST_F(X11Host, FullScreenKeepsRunningForFourPixelsOfMotionAndClosesAtFive) {
   xdotool("mousemove 100 100");
   start({"-s"});
   ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
@@ -149,7 +149,7 @@ TEST_F(Desktop, FullScreenKeepsRunningForFourPixelsOfMotionAndClosesAtFive) {
   expectCleanExit();
 }
 
-TEST_F(Desktop, FullScreenClosesOnAKeyOrAButton) {
+TEST_F(X11Host, FullScreenClosesOnAKeyOrAButton) {
   for (const char* input : {"key space", "click 1"}) {
     SCOPED_TRACE(input);
     wisps = ChildProcess();
@@ -161,7 +161,7 @@ TEST_F(Desktop, FullScreenClosesOnAKeyOrAButton) {
   }
 }
 
-TEST_F(Desktop, FullScreenClosesWhenItLosesTheFocus) {
+TEST_F(X11Host, FullScreenClosesWhenItLosesTheFocus) {
   Window other = makeTestWindow(server.display, 40, 40);
   start({"-s"});
   ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
@@ -172,7 +172,7 @@ TEST_F(Desktop, FullScreenClosesWhenItLosesTheFocus) {
   expectCleanExit();
 }
 
-TEST_F(Desktop, FullScreenWaitsBrieflyForGrabsAnotherClientHolds) {
+TEST_F(X11Host, FullScreenWaitsBrieflyForGrabsAnotherClientHolds) {
   Window holder = makeTestWindow(server.display, 20, 20);
   ASSERT_EQ(XGrabKeyboard(server.display, holder, True, GrabModeAsync, GrabModeAsync, CurrentTime),
             GrabSuccess);
@@ -189,7 +189,7 @@ TEST_F(Desktop, FullScreenWaitsBrieflyForGrabsAnotherClientHolds) {
   EXPECT_EQ(wisps.errors(), "");
 }
 
-TEST_F(Desktop, PreviewFillsItsParentAndEndsWithIt) {
+TEST_F(X11Host, PreviewFillsItsParentAndEndsWithIt) {
   Window parent = makeTestWindow(server.display, 200, 150);
   start({"-p", std::to_string(parent)});
   ASSERT_TRUE(showsSmoke(parent)) << wisps.errors();
@@ -210,7 +210,7 @@ TEST_F(Desktop, PreviewFillsItsParentAndEndsWithIt) {
   EXPECT_EQ(wisps.errors(), "");
 }
 
-TEST_F(Desktop, DrawsIntoAForeignWindowAndEndsWhenItIsDestroyed) {
+TEST_F(X11Host, DrawsIntoAForeignWindowAndEndsWhenItIsDestroyed) {
   // -window-id, xscreensaver's variable, and the settings preview's pair.
   const std::vector<std::vector<std::string>> ways = {
       {"-window-id", "ID"}, {"-root"}, {"--root", "--window-id", "ID"}};
@@ -234,7 +234,7 @@ TEST_F(Desktop, DrawsIntoAForeignWindowAndEndsWhenItIsDestroyed) {
 
 // xscreensaver's settings preview makes its window with a visual that has
 // no depth buffer; the saver needs none.
-TEST_F(Desktop, DrawsIntoAForeignWindowWhoseVisualHasNoDepthBuffer) {
+TEST_F(X11Host, DrawsIntoAForeignWindowWhoseVisualHasNoDepthBuffer) {
   // GLX is asked on a connection of its own that stays open: closing it
   // would unload Mesa's driver and strand its allocations, read as leaks.
   static Display* glxQueries = nullptr;
@@ -262,14 +262,14 @@ TEST_F(Desktop, DrawsIntoAForeignWindowWhoseVisualHasNoDepthBuffer) {
   EXPECT_EQ(wisps.errors(), "");
 }
 
-TEST_F(Desktop, RootWithoutXscreensaverDrawsOnTheRoot) {
+TEST_F(X11Host, RootWithoutXscreensaverDrawsOnTheRoot) {
   start({"-root"});
   EXPECT_TRUE(showsSmoke(root())) << wisps.errors();
   wisps.signal(SIGTERM);
   expectCleanExit();
 }
 
-TEST_F(Desktop, WindowIdsThatNameNoWindowExitTwoWithAMessage) {
+TEST_F(X11Host, WindowIdsThatNameNoWindowExitTwoWithAMessage) {
   const std::vector<std::vector<std::string>> cases = {
       {"-p", "12345"}, {"-window-id", "0x7ffff0"}, {"-root"}};
   for (const auto& args : cases) {
@@ -287,7 +287,7 @@ TEST_F(Desktop, WindowIdsThatNameNoWindowExitTwoWithAMessage) {
   EXPECT_NE(wisps.errors().find("XSCREENSAVER_WINDOW"), std::string::npos) << wisps.errors();
 }
 
-TEST_F(Desktop, AnXErrorEndsTheSaverWithAMessage) {
+TEST_F(X11Host, AnXErrorEndsTheSaverWithAMessage) {
   // No picture can be drawn into an input-only window: GLX refuses it.
   Window inputOnly = XCreateWindow(server.display, root(), 0, 0, 50, 50, 0, 0, InputOnly,
                                    CopyFromParent, 0, nullptr);
@@ -306,7 +306,7 @@ TEST_F(Desktop, AnXErrorEndsTheSaverWithAMessage) {
                                 " is input-only: nothing can be drawn inside it\n");
 }
 
-TEST_F(Desktop, ALostDisplayEndsTheSaverWithAMessage) {
+TEST_F(X11Host, ALostDisplayEndsTheSaverWithAMessage) {
   start({});
   ASSERT_NE(awaitWindow("Wisps"), 0u) << wisps.errors();
   ASSERT_TRUE(showsSmoke(root()));
@@ -319,7 +319,7 @@ TEST_F(Desktop, ALostDisplayEndsTheSaverWithAMessage) {
       << wisps.errors();
 }
 
-TEST(DesktopWithoutDisplay, SaysSoAndSuggestsHeadless) {
+TEST(X11HostWithoutDisplay, SaysSoAndSuggestsHeadless) {
   for (const char* display : {"", ":4097"}) {
     SCOPED_TRACE(display);
     ChildProcess wisps;

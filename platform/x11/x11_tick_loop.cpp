@@ -1,0 +1,89 @@
+// The tick loop: one thread waits on the X connection and the stop
+// signals' pipe, and delivers the saver's ticks on time while it can be
+// seen; while hidden it waits only for what is timed.
+#include "platform/x11/x11_tick_loop.h"
+
+#include "platform/non_windows/backend.h"
+#include "platform/non_windows/saver_window.h"
+#include "platform/non_windows/stop_signals.h"
+#include "platform/non_windows/tick_schedule.h"
+#include "platform/non_windows/visibility.h"
+#include "platform/x11/monitor_following.h"
+#include "platform/x11/monitor_processes.h"
+#include "platform/x11/screen_power.h"
+#include "platform/x11/window_following.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_events.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <poll.h>
+#include <sched.h>
+
+namespace {
+
+// Events a round trip has already read in are not waited for. A stop
+// signal ends the wait early: EINTR, or its pipe when it came just before
+// the wait began (a hidden saver waits with no time limit).
+void waitForEvents(Display* display, int milliseconds) {
+  if (XEventsQueued(display, QueuedAlready) > 0) return;
+  XFlush(display);
+  pollfd ends[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
+  poll(ends, stopSignalFd() >= 0 ? 2 : 1, milliseconds);
+}
+
+// While hidden nothing is timed but the power question and a size change
+// waiting to hold: -1 (wait for an event) when neither is due.
+int hiddenWaitMs(const X11Host& host, uint64_t now) {
+  int wait = msUntilPowerAsk(host.power, now);
+  uint64_t dues[] = {host.wanted.dueMs, host.plan.layoutDueMs,
+                     host.plan.others.count > 0 ? now + kMonitorCheckMs : 0};
+  for (uint64_t due : dues) {
+    if (!due) continue;
+    int until = due > now ? static_cast<int>(due - now) : 0;
+    if (wait < 0 || until < wait) wait = until;
+  }
+  return wait;
+}
+
+}  // namespace
+
+// Timer ticks do not pile up: a late tick is delivered once, and the next
+// one is due at the next whole period, as a window timer behaves. Nothing
+// is drawn while the window cannot be seen; the frame after is due at once.
+void runTickLoop(X11Host* host) {
+  Display* display = host->window.display;
+  uint64_t nextTick = monotonicMs() + host->saver->timerPeriodMs;
+  for (;;) {
+    drainEvents(host);
+    if (stopRequested() || lastX11Error().happened) host->closing = true;
+    // Input on another monitor's window ends them all.
+    if (monitorProcessEndedByInput(&host->plan.others)) host->closing = true;
+    if (!host->closing) followMonitors(host);
+    if (!host->closing) followResize(host);
+    if (host->closing) return;
+    uint64_t now = monotonicMs();
+    followScreenPower(host, now, false);
+    if (!saverSeen(host->visibility)) {
+      waitForEvents(display, hiddenWaitMs(*host, now));
+      continue;
+    }
+    if (host->drawNow) {
+      host->drawNow = false;
+      nextTick = now;
+    }
+    if (!host->saver->timerRunning) {
+      waitForEvents(display, 100);
+      continue;
+    }
+    if (now < nextTick) {
+      waitForEvents(display, static_cast<int>(nextTick - now));
+      continue;
+    }
+    sched_yield();  // the rest of this time slice is the desktop's
+    deliverTick(host->saver);
+    XFlush(display);
+    nextTick = nextTickAfter(nextTick, now, host->saver->timerPeriodMs);
+  }
+}
