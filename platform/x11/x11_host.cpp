@@ -91,6 +91,7 @@ bool endHost(X11Host* host) {
 int hostSaver(X11Host* host) {
   if (!startSaver(host)) {
     report("cannot create the saver window");
+    endHost(host);  // the other monitors' savers go too
     return 1;
   }
   bool drawing = saverCanDraw(*host);
