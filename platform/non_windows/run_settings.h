@@ -3,14 +3,15 @@
 // value, and one message text for a bad one.
 #pragma once
 
+#include "platform/non_windows/default_size.h"
 #include "shell/frame_period.h"
 
 #include <cstdint>
 #include <string>
 
 struct RunSettings {
-  int width = 1280;
-  int height = 720;
+  int width = kDefaultSaverWidth;
+  int height = kDefaultSaverHeight;
   long frames = 250;
   long tickMs = kFramePeriodMs;
   bool clockGiven = false;

@@ -3,6 +3,7 @@
 #include "platform/x11/x11_windows.h"
 
 #include "platform/x11/glx_backend.h"
+#include "platform/non_windows/default_size.h"
 #include "platform/non_windows/stop_signals.h"
 #include "platform/x11/window_manners.h"
 #include "platform/x11/x11_display.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-const int kWindowWidth = 1280;
-const int kWindowHeight = 720;
 const long kOwnEvents = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
                         StructureNotifyMask | VisibilityChangeMask;
 
@@ -89,7 +88,7 @@ void followSizeOf(Display* display, Window source, X11Window* out) {
 
 bool openOrdinaryWindow(Display* display, X11Window* out, std::string* why) {
   Window root = DefaultRootWindow(display);
-  if (!makeOwnWindow(display, root, 0, 0, kWindowWidth, kWindowHeight, false, out, why))
+  if (!makeOwnWindow(display, root, 0, 0, kDefaultSaverWidth, kDefaultSaverHeight, false, out, why))
     return false;
   nameWindow(display, out->window, "Wisps");
   setWindowManners(display, out->window, "Wisps", false);
