@@ -1,10 +1,11 @@
 // EGL on Wayland. Mesa offers no configuration that preserves the buffer on
 // a swap, so the picture is kept by copy wherever EGL_EXT_buffer_age says
 // the new back buffer is not the last frame.
-#include "platform/non_windows/egl_configs.h"
-#include "platform/non_windows/kept_picture.h"
 #include "platform/wayland/egl_wayland_backend.h"
+
+#include "platform/non_windows/egl_configs.h"
 #include "platform/non_windows/gl_readback.h"
+#include "platform/non_windows/kept_picture.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

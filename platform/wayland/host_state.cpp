@@ -14,13 +14,19 @@ CoverWatch noCoverWatch() { return CoverWatch{SwayIpc{-1, ""}, "", false, false,
 
 }  // namespace
 
-void createHost(WaylandHost* host, const WaylandRequest& request) {
+WaylandHost* createHost(const WaylandRequest& request) {
+  // One instance, reached only through this: the connection stays
+  // reachable to the end (letting it and EGL go at exit would unload
+  // Mesa's driver and strand its allocations).
+  static WaylandHost record;
+  WaylandHost* host = &record;
   *host = WaylandHost{};
   host->cover = noCoverWatch();
   host->mode = request.wallpaper ? SaverMode::ForeignWindow : request.mode;
   host->wallpaper = request.wallpaper;
   host->wallpaperLayer = request.wallpaperLayer;
   openFocusHandover(&host->focus);
+  return host;
 }
 
 void resetHost(WaylandHost* host, int output) {

@@ -1,6 +1,6 @@
 // The Wayland host's one state record: the connection, the saver surface
 // with its role, the seat, the focus handover, the wallpaper's cover watch
-// and the other outputs' processes. runWayland owns it; every listener and
+// and the other outputs' processes. runWayland makes it; every listener and
 // callback is handed it as its data.
 #pragma once
 
@@ -39,9 +39,11 @@ struct WaylandHost {
   OutputProcesses processes;
 };
 
-/// The record for `request`, before the connection: nothing open or
-/// watched, and the focus count every output's process will share.
-void createHost(WaylandHost* host, const WaylandRequest& request);
+/// The process's one record, made afresh for `request` before the
+/// connection: nothing open or watched, and the focus count every output's
+/// process will share. It lives as long as the process, as the connection
+/// it will hold does.
+WaylandHost* createHost(const WaylandRequest& request);
 /// The start of one output's run in this process (the first's, or a
 /// forked child's on its own connection): no surface, seat or watch open,
 /// nothing pending, and the connection's callbacks pointed at `host`.

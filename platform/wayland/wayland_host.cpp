@@ -91,9 +91,8 @@ int runOn(WaylandHost* host, const WaylandRequest& request) {
 }  // namespace
 
 int runWayland(const WaylandRequest& request) {
-  WaylandHost host;
-  createHost(&host, request);
-  int status = runOn(&host, request);
-  destroyHost(&host);
+  WaylandHost* host = createHost(request);
+  int status = runOn(host, request);
+  destroyHost(host);
   return status;
 }
