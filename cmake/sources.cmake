@@ -56,6 +56,7 @@ set(WISPS_NATIVE_POSIX_SOURCES
   platform/non_windows/gl_calls.cpp
   platform/non_windows/gl_readback.cpp
   platform/non_windows/kept_picture.cpp
+  platform/non_windows/tick_loop.cpp
   platform/non_windows/egl_configs.cpp
 )
 
@@ -94,6 +95,12 @@ set(WISPS_WAYLAND_SOURCES
   platform/wayland/egl_wayland_backend.cpp
   platform/wayland/output_processes.cpp
   platform/wayland/pointer_reference.cpp
+  platform/wayland/output_scale.cpp
+  platform/wayland/focus_handover.cpp
+  platform/wayland/saver_surface.cpp
+  platform/wayland/surface_roles.cpp
+  platform/wayland/host_state.cpp
+  platform/wayland/host_loop.cpp
   platform/wayland/wayland_host.cpp
   platform/wayland/sway_ipc.cpp
   platform/wayland/covered_outputs.cpp

@@ -1,4 +1,5 @@
-// The copy of the picture and the GL state it is moved with.
+// The copy of the picture, the GL state it is moved with, and the swap
+// that keeps it.
 #include "platform/non_windows/kept_picture.h"
 
 #include <GL/gl.h>
@@ -67,4 +68,13 @@ void releasePicture(KeptPicture* picture) {
   picture->pixels = nullptr;
   picture->width = 0;
   picture->height = 0;
+}
+
+bool swapKeepingPicture(KeptPicture* picture, bool always, int width, int height,
+                        const PictureSwap& swap) {
+  bool copying = (always || picture->restoring) && snapshotPicture(picture, width, height);
+  bool swapped = swap.swap(swap.surface);
+  if (!picture->restoring && !always && !swap.bufferKept(swap.surface)) picture->restoring = true;
+  if (copying) restorePicture(picture);
+  return swapped;
 }

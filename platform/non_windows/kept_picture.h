@@ -18,3 +18,18 @@ bool snapshotPicture(KeptPicture* picture, int width, int height);
 void restorePicture(const KeptPicture* picture);
 /// Frees the copy.
 void releasePicture(KeptPicture* picture);
+
+/// A window backend's own part of a swap: the swap itself, and whether the
+/// back buffer it left is the last frame (the driver's buffer age is 1).
+struct PictureSwap {
+  bool (*swap)(void* surface);
+  bool (*bufferKept)(void* surface);
+  void* surface;
+};
+
+/// One swap that keeps the picture at `width` x `height`: copied across it
+/// once copying is forced (`always`) or was found needed; found out after
+/// the first swap that loses the picture, and copied from the next on.
+/// What the swap returned.
+bool swapKeepingPicture(KeptPicture* picture, bool always, int width, int height,
+                        const PictureSwap& swap);

@@ -1,10 +1,11 @@
 // EGL on Wayland. Mesa offers no configuration that preserves the buffer on
 // a swap, so the picture is kept by copy wherever EGL_EXT_buffer_age says
 // the new back buffer is not the last frame.
+#include "platform/wayland/egl_wayland_backend.h"
+
 #include "platform/non_windows/egl_configs.h"
-#include "platform/non_windows/kept_picture.h"
-#include "platform/wayland/wayland_surface.h"
 #include "platform/non_windows/gl_readback.h"
+#include "platform/non_windows/kept_picture.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -97,22 +98,18 @@ void deleteContext(void* context) {
   eglDestroyContext(egl.display, static_cast<EGLContext>(context));
 }
 
-bool bufferKept(EGLSurface surface) {
+bool bufferKept(void*) {
   if (!egl.hasBufferAge) return false;
   EGLint age = 0;
-  eglQuerySurface(egl.display, surface, EGL_BUFFER_AGE_EXT, &age);
+  eglQuerySurface(egl.display, egl.surface, EGL_BUFFER_AGE_EXT, &age);
   return age == 1;
 }
 
+bool swapSurface(void*) { return eglSwapBuffers(egl.display, egl.surface); }
+
 bool swapBuffers(PlatformWindow* window) {
-  KeptPicture* picture = &egl.picture;
-  bool copying = (egl.restoreAlways || picture->restoring) &&
-                 snapshotPicture(picture, window->width, window->height);
-  bool swapped = eglSwapBuffers(egl.display, egl.surface);
-  // Found out after the first swap that loses it: copied from the next on.
-  if (!picture->restoring && !bufferKept(egl.surface)) picture->restoring = true;
-  if (copying) restorePicture(picture);
-  return swapped;
+  return swapKeepingPicture(&egl.picture, egl.restoreAlways, window->width, window->height,
+                            PictureSwap{swapSurface, bufferKept, nullptr});
 }
 
 bool readPixels(PlatformWindow* window, uint8_t* rgba) {

@@ -15,7 +15,7 @@
 #include <wayland-client.h>
 
 pid_t startOutputProcess(OutputProcesses* processes, WaylandGlobals* globals, int index,
-                         OutputHost host) {
+                         const OutputRunner& runner) {
   pid_t pid = fork();
   if (pid != 0) return pid > 0 ? pid : 0;
   prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -26,13 +26,14 @@ pid_t startOutputProcess(OutputProcesses* processes, WaylandGlobals* globals, in
   std::string why;
   if (!connectWayland(globals, &why)) _exit(1);
   for (int k = 0; k < globals->outputCount; ++k)
-    if (globals->outputs[k].name == name) _exit(host(k));
+    if (globals->outputs[k].name == name) _exit(runner.run(runner.host, k));
   _exit(kOutputGoneStatus);
 }
 
-void startOutputProcesses(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host) {
+void startOutputProcesses(OutputProcesses* processes, WaylandGlobals* globals,
+                          const OutputRunner& runner) {
   for (int i = 1; i < globals->outputCount; ++i)
-    if (pid_t pid = startOutputProcess(processes, globals, i, host))
+    if (pid_t pid = startOutputProcess(processes, globals, i, runner))
       processes->children[processes->count++] = pid;
 }
 
@@ -150,7 +151,8 @@ static int followEnds(OutputProcesses* processes, WaylandGlobals* globals, bool 
 
 // Starts a child on every output that should have one; false when every
 // output has gone away.
-static bool startMissing(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host) {
+static bool startMissing(OutputProcesses* processes, WaylandGlobals* globals,
+                         const OutputRunner& runner) {
   bool present = false;
   for (int output = 0; output < globals->outputCount; ++output) {
     const WaylandOutput& place = globals->outputs[output];
@@ -168,14 +170,14 @@ static bool startMissing(OutputProcesses* processes, WaylandGlobals* globals, Ou
     if (slot < 0) continue;
     processes->changesAtStart[output] = place.changes;
     processes->nameAtStart[output] = place.name;
-    processes->children[slot] = startOutputProcess(processes, globals, output, host);
+    processes->children[slot] = startOutputProcess(processes, globals, output, runner);
     if (processes->children[slot] > 0) mark = slot;
   }
   return present;
 }
 
-int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host,
-                 bool wallpaper, EventPump pump) {
+int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, const OutputRunner& runner,
+                 bool wallpaper) {
   *processes = OutputProcesses{};
   for (int& mark : processes->wallpaperOf) mark = kNoChild;
   int status = 0;
@@ -185,8 +187,8 @@ int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, OutputHost
     status = 0;
     // Full screen ends with its last output; the wallpaper waits for the
     // next (a dock or a switch may take them all for a moment).
-    if (!startMissing(processes, globals, host) && !wallpaper) break;
-    if (!pump(kChildCheckMs)) {
+    if (!startMissing(processes, globals, runner) && !wallpaper) break;
+    if (!runner.pump(runner.host, kChildCheckMs)) {
       report("lost the connection to the Wayland compositor");
       status = 1;
       break;

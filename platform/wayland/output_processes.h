@@ -14,8 +14,15 @@ const int kOutputGoneStatus = 3;
 /// How often a process with children looks at them.
 const int kChildCheckMs = 500;
 
-/// Runs the saver on output `index` of a fresh connection; the exit status.
-typedef int (*OutputHost)(int index);
+/// What runs on each output, with the host's state as `host`: the saver on
+/// output `index` of a fresh connection (its exit status), and the read of
+/// the compositor's events for up to `milliseconds` (false once the
+/// connection is gone).
+struct OutputRunner {
+  int (*run)(void* host, int index);
+  bool (*pump)(void* host, int milliseconds);
+  void* host;
+};
 
 /// The wallpaper gives up on an output whose process died this many
 /// times within kDeathWindowMs.
@@ -31,21 +38,18 @@ struct OutputProcesses {
   uint64_t diedAtMs[kMaxOutputs][kDeathLimit];  // its last deaths, oldest first
 };
 
-/// Forks a process for output `index` of `globals` that runs `host` on a
-/// connection of its own; its pid, or 0 when it could not be had.
+/// Forks a process for output `index` of `globals` that runs the runner on
+/// a connection of its own; its pid, or 0 when it could not be had.
 pid_t startOutputProcess(OutputProcesses* processes, WaylandGlobals* globals, int index,
-                         OutputHost host);
+                         const OutputRunner& runner);
 /// Full screen: a process for every output but the first.
-void startOutputProcesses(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host);
+void startOutputProcesses(OutputProcesses* processes, WaylandGlobals* globals,
+                          const OutputRunner& runner);
 /// Whether a child ended other than by its output going away (input, then).
 bool childEndedByInput(OutputProcesses* processes);
 bool childrenRunning(OutputProcesses* processes);
 /// Stops every child and waits for it.
 void endChildren(OutputProcesses* processes);
-
-/// Reads the compositor's events for up to `milliseconds`; false once the
-/// connection is gone.
-typedef bool (*EventPump)(int milliseconds);
 
 /// The first process of the wallpaper, or of full screen on layer-shell:
 /// a child on every output, until a stop signal or (full screen) input
@@ -53,5 +57,5 @@ typedef bool (*EventPump)(int milliseconds);
 /// gets a child again once the compositor says the output changed. The
 /// wallpaper replaces a child that died, and gives up on an output whose
 /// children keep dying. The exit status.
-int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, OutputHost host,
-                 bool wallpaper, EventPump pump);
+int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, const OutputRunner& runner,
+                 bool wallpaper);

@@ -1,5 +1,6 @@
 // The host's Wayland connection: the globals it binds and the outputs the
-// compositor offers. Input and toplevels are the host's (wayland_host.cpp).
+// compositor offers. Input is the seat's (wayland_seat), the surface and
+// its role the host's (saver_surface, surface_roles).
 #pragma once
 
 #include <cstdint>

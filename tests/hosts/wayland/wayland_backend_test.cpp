@@ -7,7 +7,7 @@
 #include "platform/non_windows/process_id.h"
 #include "platform/non_windows/saver_window.h"
 #include "platform/wayland/wayland_globals.h"
-#include "platform/wayland/wayland_surface.h"
+#include "platform/wayland/egl_wayland_backend.h"
 #include "test_surface.h"
 #include "wayland_session.h"
 #include "xdg-shell-client-protocol.h"
