@@ -4,10 +4,10 @@
 
 #include "platform/non_windows/message_text.h"
 #include "platform/non_windows/stop_signals.h"
+#include "platform/non_windows/tick_schedule.h"
 
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -90,12 +90,6 @@ static int freeSlot(OutputProcesses* processes) {
   return -1;
 }
 
-static uint64_t nowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
-
 static std::string howItEnded(int status) {
   if (WIFSIGNALED(status)) {
     const char* name = strsignal(WTERMSIG(status));
@@ -109,7 +103,7 @@ static std::string howItEnded(int status) {
 static bool noteDeath(OutputProcesses* processes, WaylandGlobals* globals, int output, int status) {
   uint64_t* died = processes->diedAtMs[output];
   for (int i = 0; i + 1 < kDeathLimit; ++i) died[i] = died[i + 1];
-  uint64_t now = nowMs();
+  uint64_t now = monotonicMs();
   died[kDeathLimit - 1] = now;
   std::string which = outputLabel(globals->outputs[output], output);
   if (died[0] != 0 && now - died[0] < kDeathWindowMs) {

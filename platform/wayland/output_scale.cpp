@@ -11,8 +11,8 @@ bool placedSize(int configuredWidth, int configuredHeight, const WaylandOutput* 
   *height = configuredHeight;
   if (*width > 0 && *height > 0) return true;
   if (!covered) {
-    *width = kWindowWidth;
-    *height = kWindowHeight;
+    *width = kDefaultSaverWidth;
+    *height = kDefaultSaverHeight;
     return true;
   }
   return logicalOutputSize(*covered, width, height);

@@ -3,11 +3,8 @@
 // on, and the buffer's size in pixels from the two.
 #pragma once
 
+#include "platform/non_windows/default_size.h"
 #include "platform/wayland/wayland_globals.h"
-
-/// A window's size before the compositor asks for one.
-const int kWindowWidth = 1280;
-const int kWindowHeight = 720;
 
 /// The size the compositor places the surface at: what its configure asked
 /// (0 where the client may choose), else the logical size of output

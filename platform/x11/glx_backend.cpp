@@ -115,19 +115,18 @@ bool backBufferKept(GlxSurface* surface) {
   return age == 1;
 }
 
-// Where the driver does not keep the back buffer, the picture is read
-// before each swap and drawn back after it; found out after the first swap
-// that loses it, and copied from the next on.
+bool swapGlx(void* surface) {
+  GlxSurface* glx = static_cast<GlxSurface*>(surface);
+  glXSwapBuffers(glx->display, glx->window);
+  return true;
+}
+
+bool keptGlx(void* surface) { return backBufferKept(static_cast<GlxSurface*>(surface)); }
+
 bool swapBuffers(PlatformWindow* window) {
   GlxSurface* surface = surfaceOf(window);
-  KeptPicture* picture = &surface->picture;
-  bool copying = (surface->restoreAlways || picture->restoring) &&
-                 snapshotPicture(picture, window->width, window->height);
-  glXSwapBuffers(surface->display, surface->window);
-  if (!picture->restoring && !surface->restoreAlways && !backBufferKept(surface))
-    picture->restoring = true;
-  if (copying) restorePicture(picture);
-  return true;
+  return swapKeepingPicture(&surface->picture, surface->restoreAlways, window->width,
+                            window->height, PictureSwap{swapGlx, keptGlx, surface});
 }
 
 bool readPixels(PlatformWindow* window, uint8_t* rgba) {

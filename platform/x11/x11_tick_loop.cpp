@@ -6,6 +6,7 @@
 #include "platform/non_windows/backend.h"
 #include "platform/non_windows/saver_window.h"
 #include "platform/non_windows/stop_signals.h"
+#include "platform/non_windows/tick_loop.h"
 #include "platform/non_windows/tick_schedule.h"
 #include "platform/non_windows/visibility.h"
 #include "platform/x11/monitor_following.h"
@@ -18,8 +19,6 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <poll.h>
-#include <sched.h>
 
 namespace {
 
@@ -29,8 +28,8 @@ namespace {
 void waitForEvents(Display* display, int milliseconds) {
   if (XEventsQueued(display, QueuedAlready) > 0) return;
   XFlush(display);
-  pollfd ends[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
-  poll(ends, stopSignalFd() >= 0 ? 2 : 1, milliseconds);
+  int connection = ConnectionNumber(display);
+  waitForFds(&connection, 1, milliseconds);
 }
 
 // While hidden nothing is timed but the power question and a size change
@@ -54,7 +53,7 @@ int hiddenWaitMs(const X11Host& host, uint64_t now) {
 // is drawn while the window cannot be seen; the frame after is due at once.
 void runTickLoop(X11Host* host) {
   Display* display = host->window.display;
-  uint64_t nextTick = monotonicMs() + host->saver->timerPeriodMs;
+  FrameTimer timer = startFrameTimer(monotonicMs(), host->saver->timerPeriodMs);
   for (;;) {
     drainEvents(host);
     if (stopRequested() || lastX11Error().happened) host->closing = true;
@@ -65,25 +64,18 @@ void runTickLoop(X11Host* host) {
     if (host->closing) return;
     uint64_t now = monotonicMs();
     followScreenPower(host, now, false);
-    if (!saverSeen(host->visibility)) {
-      waitForEvents(display, hiddenWaitMs(*host, now));
-      continue;
-    }
-    if (host->drawNow) {
+    bool seen = saverSeen(host->visibility);
+    if (seen && host->drawNow) {
       host->drawNow = false;
-      nextTick = now;
+      timer.nextTickMs = now;
     }
-    if (!host->saver->timerRunning) {
-      waitForEvents(display, 100);
+    bool ticking = seen && host->saver->timerRunning;
+    int idle = seen ? kStoppedTimerWaitMs : hiddenWaitMs(*host, now);
+    if (!frameDue(timer, ticking, now)) {
+      waitForEvents(display, frameWaitMs(timer, ticking, idle, now));
       continue;
     }
-    if (now < nextTick) {
-      waitForEvents(display, static_cast<int>(nextTick - now));
-      continue;
-    }
-    sched_yield();  // the rest of this time slice is the desktop's
-    deliverTick(host->saver);
+    deliverFrame(&timer, host->saver, now);
     XFlush(display);
-    nextTick = nextTickAfter(nextTick, now, host->saver->timerPeriodMs);
   }
 }

@@ -77,7 +77,7 @@ TEST(OutputScale, PlacedAtTheConfigureElseTheOutputElseTheWindowsOwnSize) {
       {0, 0, &scaled, true, 1920, 1080},     // full screen's first configure: the output's
       {0, 0, &logical, true, 1707, 960},
       {800, 0, &scaled, true, 1920, 1080},   // half a size is no size
-      {0, 0, nullptr, true, kWindowWidth, kWindowHeight},  // a window chooses
+      {0, 0, nullptr, true, kDefaultSaverWidth, kDefaultSaverHeight},  // a window chooses
       {0, 0, &unknown, false, 0, 0},         // an output not yet described
   };
   for (const auto& c : cases) {
