@@ -62,7 +62,11 @@ set(WISPS_NATIVE_POSIX_SOURCES
 set(WISPS_HEADLESS_SOURCES
   platform/headless/surfaceless_backend.cpp
   platform/headless/png_writer.cpp
+  platform/headless/path_parts.cpp
   platform/headless/output_file.cpp
+  platform/headless/replacement_file.cpp
+  platform/headless/output_stream.cpp
+  platform/headless/output_placing.cpp
   platform/headless/frame_sequence.cpp
   platform/headless/webp_writer.cpp
   platform/headless/headless_options.cpp
