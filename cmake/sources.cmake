@@ -112,9 +112,20 @@ set(WISPS_WEB_SOURCES
   platform/web/real_clocks.cpp
   platform/web/page_identity.cpp
   platform/web/web_gl.cpp
+  platform/web/webgl_program.cpp
+  platform/web/web_mipmaps.cpp
   platform/web/box_mipmaps.cpp
   platform/web/webgl_backend.cpp
   platform/web/page_settings.cpp
+)
+
+# The page's program: linked into it directly, for emscripten takes an
+# EM_JS function's body from an object the program links, not from one a
+# library would only pull in by name.
+set(WISPS_WEB_PAGE_SOURCES
+  platform/web/web_host.cpp
+  platform/web/page_loop.cpp
+  platform/web/page_script.cpp
 )
 
 set(WISPS_WIN32_SOURCES
