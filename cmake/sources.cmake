@@ -63,7 +63,11 @@ set(WISPS_NATIVE_POSIX_SOURCES
 set(WISPS_HEADLESS_SOURCES
   platform/headless/surfaceless_backend.cpp
   platform/headless/png_writer.cpp
+  platform/headless/path_parts.cpp
   platform/headless/output_file.cpp
+  platform/headless/replacement_file.cpp
+  platform/headless/output_stream.cpp
+  platform/headless/output_placing.cpp
   platform/headless/frame_sequence.cpp
   platform/headless/webp_writer.cpp
   platform/headless/headless_options.cpp
@@ -119,9 +123,20 @@ set(WISPS_WEB_SOURCES
   platform/web/real_clocks.cpp
   platform/web/page_identity.cpp
   platform/web/web_gl.cpp
+  platform/web/webgl_program.cpp
+  platform/web/web_mipmaps.cpp
   platform/web/box_mipmaps.cpp
   platform/web/webgl_backend.cpp
   platform/web/page_settings.cpp
+)
+
+# The page's program: linked into it directly, for emscripten takes an
+# EM_JS function's body from an object the program links, not from one a
+# library would only pull in by name.
+set(WISPS_WEB_PAGE_SOURCES
+  platform/web/web_host.cpp
+  platform/web/page_loop.cpp
+  platform/web/page_script.cpp
 )
 
 set(WISPS_WIN32_SOURCES

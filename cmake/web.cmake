@@ -9,7 +9,7 @@ add_library(wisps_web_core STATIC ${WISPS_CORE_SOURCES} ${WISPS_COMMON_SOURCES}
   ${WISPS_POSIX_SOURCES} ${WISPS_WEB_SOURCES})
 target_include_directories(wisps_web_core PUBLIC ${CMAKE_SOURCE_DIR})
 
-add_executable(wisps_web platform/web/web_host.cpp)
+add_executable(wisps_web ${WISPS_WEB_PAGE_SOURCES})
 set_target_properties(wisps_web PROPERTIES OUTPUT_NAME wisps SUFFIX .js)
 target_link_libraries(wisps_web PRIVATE wisps_web_core)
 target_link_options(wisps_web PRIVATE -sENVIRONMENT=web -sMAX_WEBGL_VERSION=1

@@ -1,6 +1,7 @@
 // The frames of --sequence, written aside and put in place together.
 #include "platform/headless/frame_sequence.h"
 
+#include "platform/headless/path_parts.h"
 #include "platform/non_windows/message_text.h"
 
 #include <cerrno>
@@ -12,12 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string parentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string failure(const std::string& dir, int error) {
   return "cannot write frames into " + printable(dir) + ": " + std::strerror(error);
@@ -62,7 +57,7 @@ void keepModeOfReplaced(const FrameSequence& sequence, const char* name) {
 
 bool checkSequenceDir(const std::string& dir, std::string* why) {
   struct stat info;
-  std::string existing = stat(dir.c_str(), &info) == 0 ? dir : parentOf(dir);
+  std::string existing = stat(dir.c_str(), &info) == 0 ? dir : folderOf(dir);
   if (existing != dir && stat(existing.c_str(), &info) != 0) {
     *why = failure(dir, errno);
     return false;

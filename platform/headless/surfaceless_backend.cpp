@@ -28,6 +28,8 @@ struct EglSurfaceState {
   EGLConfig config;
 };
 
+// The backend table's calls carry only the window, whose surface is the
+// pbuffer's: the display, opened once for the process, is this one record.
 EglDisplayState eglState = {false, EGL_NO_DISPLAY, {}, 0, nullptr};
 
 bool openDisplay() {

@@ -25,28 +25,29 @@ const NamedSaver kSavers[] = {
      "xfce4-screensaver-preferences instead of --idle"},
 };
 
-bool nameOwned(sd_bus* bus, const char* name) {
+// Asks the bus itself `method` about `name`; its one-value reply, of sd-bus
+// type `type` ("b" or "u"), goes into `value`. False when the call or the
+// reading of it fails (a stalled bus times out).
+bool askBus(sd_bus* bus, const char* method, const char* name, const char* type, void* value) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
-  int owned = 0;
-  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "NameHasOwner", &error, &reply, "s", name) >= 0)
-    if (sd_bus_message_read(reply, "b", &owned) < 0) owned = 0;
+  bool answered = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", method, &error, &reply, "s", name) >= 0 &&
+                  sd_bus_message_read(reply, type, value) >= 0;
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
-  return owned != 0;
+  return answered;
+}
+
+bool nameOwned(sd_bus* bus, const char* name) {
+  int owned = 0;
+  return askBus(bus, "NameHasOwner", name, "b", &owned) && owned != 0;
 }
 
 // The name of the process that owns `name` ("" when unknown).
 std::string ownerProcess(sd_bus* bus, const char* name) {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  sd_bus_message* reply = nullptr;
   uint32_t pid = 0;
-  if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "GetConnectionUnixProcessID", &error, &reply, "s", name) >= 0)
-    if (sd_bus_message_read(reply, "u", &pid) < 0) pid = 0;
-  sd_bus_message_unref(reply);
-  sd_bus_error_free(&error);
+  if (!askBus(bus, "GetConnectionUnixProcessID", name, "u", &pid)) pid = 0;
   if (pid == 0) return "";
   std::string path = "/proc/" + std::to_string(pid) + "/comm";
   FILE* file = std::fopen(path.c_str(), "r");

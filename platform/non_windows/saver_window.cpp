@@ -1,4 +1,5 @@
-// The saver window's life on systems without Windows.
+// The saver window's life on systems without Windows, and the one record
+// of the process's saver windows: one at most, as Windows' library keeps.
 #include "platform/non_windows/saver_window.h"
 
 #include "platform/os.h"
@@ -7,7 +8,17 @@
 
 #include <cstdlib>
 
-static HWND saverWindow = nullptr;
+namespace {
+
+// The calls that make a saver window take no data pointer of the host's,
+// so the process's one record of them is this file's.
+struct SaverWindows {
+  HWND current;  // the saver window there is, or null
+};
+
+SaverWindows saverWindows = {nullptr};
+
+}  // namespace
 
 LRESULT WINAPI DefScreenSaverProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
@@ -16,7 +27,7 @@ HWND createSaverWindow(const SurfaceBackend* backend, int width, int height) {
 }
 
 HWND createSaverWindowOn(const SurfaceBackend* backend, void* surface, int width, int height) {
-  if (saverWindow || width <= 0 || height <= 0) return nullptr;
+  if (saverWindows.current || width <= 0 || height <= 0) return nullptr;
   HWND window = static_cast<HWND>(std::calloc(1, sizeof(PlatformWindow)));
   if (!window) return nullptr;
   window->backend = backend;
@@ -24,7 +35,7 @@ HWND createSaverWindowOn(const SurfaceBackend* backend, void* surface, int width
   window->width = width;
   window->height = height;
   window->deviceContext.window = window;
-  saverWindow = window;
+  saverWindows.current = window;
   ScreenSaverProc(window, WM_CREATE, 0, 0);
   return window;
 }
@@ -44,6 +55,11 @@ bool readPresentedFrame(HWND window, uint8_t* rgba) {
 void destroySaverWindow(HWND window) {
   ScreenSaverProc(window, WM_DESTROY, 0, 0);
   window->backend->destroySurface(window);
-  if (saverWindow == window) saverWindow = nullptr;
+  if (saverWindows.current == window) saverWindows.current = nullptr;
   std::free(window);
+}
+
+void resetSaverWindows() {
+  if (saverWindows.current) destroySaverWindow(saverWindows.current);
+  saverWindows = SaverWindows{nullptr};
 }

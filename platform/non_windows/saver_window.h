@@ -23,3 +23,6 @@ bool saverHasContext(HWND window);
 bool readPresentedFrame(HWND window, uint8_t* rgba);
 /// Forwards WM_DESTROY, then frees the window and its surface.
 void destroySaverWindow(HWND window);
+/// Destroys a saver window still there, so the next can be made: the
+/// tests' reset between cases.
+void resetSaverWindows();

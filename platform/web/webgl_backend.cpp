@@ -9,9 +9,15 @@
 
 namespace {
 
-bool preserve = true;
-EMSCRIPTEN_WEBGL_CONTEXT_HANDLE layerContext = 0;
-const char* error = nullptr;
+// The backend's calls carry no data pointer of their own (the window's
+// surface is the saver library's): this is its one record.
+struct WebglContexts {
+  bool preserve;                              // contexts keep the drawing buffer
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE layerContext;  // the one the GL layer is set up in
+  const char* error;
+};
+
+WebglContexts contexts = {true, 0, nullptr};
 
 int choosePixelFormat(PlatformWindow*, const PIXELFORMATDESCRIPTOR*) { return 1; }
 
@@ -24,11 +30,11 @@ void* createContext(PlatformWindow*) {
   attributes.depth = false;
   attributes.stencil = false;
   attributes.antialias = false;
-  attributes.preserveDrawingBuffer = preserve;
+  attributes.preserveDrawingBuffer = contexts.preserve;
   attributes.majorVersion = 1;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
   if (context <= 0) {
-    error = "WebGL: no context on the canvas";
+    contexts.error = "WebGL: no context on the canvas";
     return nullptr;
   }
   return reinterpret_cast<void*>(context);
@@ -38,19 +44,19 @@ bool makeCurrent(PlatformWindow* window, void* context) {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle =
       window && context ? reinterpret_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(context) : 0;
   if (emscripten_webgl_make_context_current(handle) != EMSCRIPTEN_RESULT_SUCCESS) return false;
-  if (handle && handle != layerContext) {
-    if (!beginWebGl()) error = "WebGL: the saver's shaders did not link";
-    layerContext = handle;
+  if (handle && handle != contexts.layerContext) {
+    if (!beginWebGl()) contexts.error = "WebGL: the saver's shaders did not link";
+    contexts.layerContext = handle;
   }
   return true;
 }
 
 void deleteContext(void* context) {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = reinterpret_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(context);
-  if (handle == layerContext) {
+  if (handle == contexts.layerContext) {
     emscripten_webgl_make_context_current(handle);
     endWebGl();
-    layerContext = 0;
+    contexts.layerContext = 0;
   }
   emscripten_webgl_destroy_context(handle);
 }
@@ -67,7 +73,7 @@ bool readPixels(PlatformWindow* window, uint8_t* rgba) {
 
 void destroySurface(PlatformWindow* window) { window->surface = nullptr; }
 
-const char* lastError() { return error; }
+const char* lastError() { return contexts.error; }
 
 const SurfaceBackend kWebgl = {
     "WebGL",       choosePixelFormat, setPixelFormat, createContext,  makeCurrent,
@@ -78,4 +84,4 @@ const SurfaceBackend kWebgl = {
 
 const SurfaceBackend* webglBackend() { return &kWebgl; }
 
-void keepDrawingBuffer(bool keep) { preserve = keep; }
+void keepDrawingBuffer(bool keep) { contexts.preserve = keep; }

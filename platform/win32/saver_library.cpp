@@ -1,7 +1,8 @@
 // The saver window: creation, ticks and destruction forwarded to
 // ScreenSaverProc after the library's own work, and the full-screen close
 // rules. Every message goes on to ScreenSaverProc, which hands what it does
-// not handle to DefScreenSaverProc.
+// not handle to DefScreenSaverProc. The library's state is one record that
+// runSaverWindow owns; the window reaches it through its user data.
 #include "platform/win32/saver_library.h"
 
 #include "platform/common/close_rules.h"
@@ -20,33 +21,48 @@ struct LibraryState {
   int acLine;     // AC line status at creation
 };
 
-LibraryState library = {LibraryMode::FullScreen, {}, false, false, 255};
+LibraryState freshLibrary(LibraryMode mode) { return LibraryState{mode, {}, false, false, 255}; }
+
+// What DefScreenSaverProc goes by on a window that is not the library's
+// (a test's own window, say): full screen, no saver running.
+const LibraryState kNoSaver = freshLibrary(LibraryMode::FullScreen);
+
+// The record handed over as the window is created (CreateWindowExA's
+// parameter) and kept in its user data; null before WM_NCCREATE.
+LibraryState* libraryOf(HWND window) {
+  return reinterpret_cast<LibraryState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void keepLibrary(HWND window, LPARAM createParameters) {
+  const CREATESTRUCTA* creation = reinterpret_cast<const CREATESTRUCTA*>(createParameters);
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+}
 
 int acLineStatus() {
   SYSTEM_POWER_STATUS status;
   return GetSystemPowerStatus(&status) ? status.ACLineStatus : 255;
 }
 
-void beginClose(HWND window) {
-  if (library.closing) return;
-  library.closing = true;
+void beginClose(LibraryState* library, HWND window) {
+  if (library->closing) return;
+  library->closing = true;
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
-void onCreate(HWND window) {
+void onCreate(LibraryState* library, HWND window) {
   ImmAssociateContext(window, nullptr);
   POINT cursor{0, 0};
   GetCursorPos(&cursor);
-  SaverMode mode = library.mode == LibraryMode::FullScreen ? SaverMode::FullScreen : SaverMode::Preview;
-  library.watch = watchInput(mode, cursor.x, cursor.y);
-  library.watch.focused = true;  // the new top-most window is the active one
-  library.acLine = acLineStatus();
-  library.running = true;
+  SaverMode mode = library->mode == LibraryMode::FullScreen ? SaverMode::FullScreen : SaverMode::Preview;
+  library->watch = watchInput(mode, cursor.x, cursor.y);
+  library->watch.focused = true;  // the new top-most window is the active one
+  library->acLine = acLineStatus();
+  library->running = true;
 }
 
 // The close rules apply in full screen only; a preview ends with its parent.
-bool messageCloses(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (library.mode != LibraryMode::FullScreen) return false;
+bool messageCloses(LibraryState* library, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (library->mode != LibraryMode::FullScreen) return false;
   InputEvent event{InputKind::KeyDown, 0, 0, false};
   switch (message) {
     case WM_KEYDOWN:
@@ -70,30 +86,33 @@ bool messageCloses(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_POWERBROADCAST:
       return powerBroadcastCloses(static_cast<unsigned>(wParam), static_cast<long>(lParam),
-                                  library.acLine, acLineStatus());
+                                  library->acLine, acLineStatus());
     default:
       return false;
   }
-  return inputCloses(&library.watch, event);
+  return inputCloses(&library->watch, event);
 }
 
 LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) keepLibrary(window, lParam);
+  LibraryState* library = libraryOf(window);
+  if (!library) return ScreenSaverProc(window, message, wParam, lParam);  // before WM_NCCREATE
   switch (message) {
     case WM_CREATE:
-      onCreate(window);
+      onCreate(library, window);
       break;
     case WM_TIMER:
-      if (library.closing) return 0;
+      if (library->closing) return 0;
       Sleep(0);  // the rest of this time slice is the desktop's
       break;
     case WM_DESTROY: {
       LRESULT result = ScreenSaverProc(window, message, wParam, lParam);
-      library.running = false;
+      library->running = false;
       PostQuitMessage(0);
       return result;
     }
     default:
-      if (messageCloses(message, wParam, lParam)) beginClose(window);
+      if (messageCloses(library, message, wParam, lParam)) beginClose(library, window);
       break;
   }
   return ScreenSaverProc(window, message, wParam, lParam);
@@ -110,27 +129,26 @@ bool registerSaverClass(HINSTANCE instance) {
   return RegisterClassA(&saverClass) != 0;
 }
 
-HWND createSaverWindow(HINSTANCE instance, LibraryMode mode, HWND parent) {
-  if (mode == LibraryMode::Preview) {
+HWND createSaverWindow(HINSTANCE instance, LibraryState* library, HWND parent) {
+  if (library->mode == LibraryMode::Preview) {
     RECT area{0, 0, 0, 0};
     GetClientRect(parent, &area);
     return CreateWindowExA(0, kClassName, "Preview", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
                            0, area.right - area.left, area.bottom - area.top, parent, nullptr,
-                           instance, nullptr);
+                           instance, library);
   }
   int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
   int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
   return CreateWindowExA(WS_EX_TOPMOST, kClassName, "Screen Saver", WS_POPUP | WS_VISIBLE, x, y,
-                         width, height, nullptr, nullptr, instance, nullptr);
+                         width, height, nullptr, nullptr, instance, library);
 }
 
 }  // namespace
 
 int runSaverWindow(HINSTANCE instance, LibraryMode mode, HWND parent) {
-  library.mode = mode;
-  library.closing = false;
+  LibraryState library = freshLibrary(mode);  // lives as long as the window's message loop
   if (!registerSaverClass(instance)) return -1;
-  HWND window = createSaverWindow(instance, mode, parent);
+  HWND window = createSaverWindow(instance, &library, parent);
   if (!window) return -1;
   if (mode == LibraryMode::FullScreen) SetForegroundWindow(window);
   MSG message;
@@ -142,6 +160,8 @@ int runSaverWindow(HINSTANCE instance, LibraryMode mode, HWND parent) {
 }
 
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LibraryState* known = libraryOf(window);
+  const LibraryState& library = known ? *known : kNoSaver;
   switch (message) {
     case WM_SETCURSOR:
       if (library.mode == LibraryMode::FullScreen) {

@@ -3,6 +3,9 @@
 #include "test_surface.h"
 
 #include "shell/saver_state.h"
+#ifndef _WIN32
+#include "platform/non_windows/saver_window.h"  // the Windows build's library keeps no process state
+#endif
 #include "sim/puff_store.h"
 #include "sim/swirl.h"
 
@@ -21,7 +24,13 @@ uint32_t stateAfterDraws(uint32_t state, int draws) {
   return state;
 }
 
-void resetProcessState() { resetSaverState(); }
+// Windows first: destroying one still runs the saver's WM_DESTROY.
+void resetProcessState() {
+#ifndef _WIN32
+  resetSaverWindows();
+#endif
+  resetSaverState();
+}
 
 void makeSurfaceCurrent(TestSurface* surface) {
   PIXELFORMATDESCRIPTOR descriptor;

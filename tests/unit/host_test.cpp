@@ -137,12 +137,17 @@ TEST(WispsHeadlessOutput, FifosSymlinksAndStandardOutputGetThePictureInPlace) {
   EXPECT_NE(fifo.out.find("fifo"), std::string::npos) << fifo.out;
   EXPECT_EQ(slurp(scratchDir() + "/from-pipe.png"), reference);
 
-  Result link = run("echo old > private.png && chmod 0600 private.png && ln -sf private.png link.png && " +
-                    wisps(args + " --png link.png") + " && stat -c '%F %a' link.png private.png");
-  ASSERT_EQ(link.status, 0) << link.err;
-  EXPECT_NE(link.out.find("symbolic link"), std::string::npos) << link.out;
-  EXPECT_NE(link.out.find("regular file 600"), std::string::npos) << link.out;
-  EXPECT_EQ(slurp(scratchDir() + "/private.png"), reference);
+  // A link's relative target is beside the link, wherever the link is.
+  for (std::string folder : {"", "linked/"}) {
+    std::string link = folder + "link.png", target = folder + "private.png";
+    Result linked = run("mkdir -p ./" + folder + " && echo old > " + target + " && chmod 0600 " + target +
+                        " && ln -sf private.png " + link + " && " + wisps(args + " --png " + link) +
+                        " && stat -c '%F %a' " + link + " " + target);
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_NE(linked.out.find("symbolic link"), std::string::npos) << link << ": " << linked.out;
+    EXPECT_NE(linked.out.find("regular file 600"), std::string::npos) << link << ": " << linked.out;
+    EXPECT_EQ(slurp(scratchDir() + "/" + target), reference) << link;
+  }
 
   Result piped = run(wisps(args + " --png -") + " > stdout.png 2>summary.txt; echo $?");
   EXPECT_EQ(piped.out, "0\n");

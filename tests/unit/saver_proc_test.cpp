@@ -103,6 +103,22 @@ TEST(ScreenSaverProc, WithoutARenderingContextTicksDrawNothingAndTeardownIsClean
   EXPECT_EQ(liveAllocationCount(), 0);
 }
 
+// One saver window per process, as Windows' library keeps; a test that
+// fails with one still there must not leave the next test without one.
+TEST(SaverWindow, OnePerProcessAndTheTestsResetEndsOneLeftBehind) {
+  resetProcessState();
+  setVirtualClock(1700000000000ull);
+  HWND first = createSaverWindow(&kNoContextBackend, 32, 32);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(createSaverWindow(&kNoContextBackend, 32, 32), nullptr);
+  resetProcessState();  // `first` left behind
+  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(liveAllocationCount(), 0) << "the window left behind is destroyed, its scene freed";
+  HWND next = createSaverWindow(&kNoContextBackend, 32, 32);
+  ASSERT_NE(next, nullptr);
+  destroySaverWindow(next);
+}
+
 TEST(ScreenSaverProc, ConfigurationOffersNothing) {
   EXPECT_EQ(ScreenSaverConfigureDialog(nullptr, WM_CREATE, 0, 0), FALSE);
   EXPECT_EQ(ScreenSaverConfigureDialog(nullptr, 0x0110 /* WM_INITDIALOG */, 0, 0), FALSE);

@@ -3,6 +3,7 @@
 // that types into it and takes its pictures (gnome/remote_desktop.py).
 #pragma once
 
+#include "bus_session.h"
 #include "x_session.h"  // ChildProcess, eventually, readFile
 
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,66 +29,34 @@ inline bool installed(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-/// dbus-run-session running PipeWire, its session manager and mutter, in a
-/// process group that `timeout` leads.
-struct MutterSession {
-  std::string dir;  // runtime/ and home/ of the session, and its bus address
-  ChildProcess group;
+/// PipeWire, its session manager and mutter on a bus of their own.
+struct MutterSession : BusSession {
   std::string busAddress;
 
   /// Headless on Wayland; or, given an X display, mutter as that X
   /// server's window manager and compositor (no PipeWire then).
   explicit MutterSession(const std::string& x11Display = "") {
-    // What the session leaves behind as it ends (mutter, its bus, PipeWire)
-    // comes to this process, which reaps it, rather than to init.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    char pattern[] = "/tmp/wisps-mutter-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir = pattern;
-    if (mkdir(runtimeDir().c_str(), 0700) != 0 || mkdir((dir + "/home").c_str(), 0700) != 0) return;
+    if (!makeFolder("wisps-mutter")) return;
     // A clean environment: no display of the test runner's, no dconf
     // database to write, a HOME and runtime folder of its own.
-    std::string addressFile = dir + "/bus";
-    group.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
-                 "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
-                 "GSETTINGS_BACKEND=memory", "DISPLAY=" + x11Display, "dbus-run-session", "--",
-                 "sh", "-c",
-                 "echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" + addressFile + ".new' && mv '" +
-                     addressFile + ".new' '" + addressFile + "' && " +
-                     (x11Display.empty()
-                          ? "{ pipewire & wireplumber & } && exec mutter --headless --wayland "
-                            "--no-x11 --virtual-monitor " +
-                                std::to_string(kMonitorWidth) + "x" +
-                                std::to_string(kMonitorHeight) + " --wayland-display " + kSocket
-                          : std::string("exec mutter --x11 --replace"))},
-                {});
+    start(kLifetimeSeconds, {"GSETTINGS_BACKEND=memory", "DISPLAY=" + x11Display},
+          x11Display.empty()
+              ? "{ pipewire & wireplumber & } && exec mutter --headless --wayland "
+                "--no-x11 --virtual-monitor " +
+                    std::to_string(kMonitorWidth) + "x" + std::to_string(kMonitorHeight) +
+                    " --wayland-display " + kSocket
+              : std::string("exec mutter --x11 --replace"));
     eventually(kStartTimeoutMs, [&] {
-      std::string address = readFile(addressFile);
+      std::string address = writtenAddress();
       bool up = x11Display.empty() ? access((runtimeDir() + "/" + kSocket).c_str(), F_OK) == 0 &&
                                          access((runtimeDir() + "/pipewire-0").c_str(), F_OK) == 0
                                    : ownsName(address, "org.gnome.Mutter.IdleMonitor");
       if (!address.empty() && up) {
-        busAddress = address.substr(0, address.find('\n'));
+        busAddress = address;
         return true;
       }
       return group.waitFor(0);
     });
-  }
-
-  ~MutterSession() {
-    if (group.pid > 0 && !group.exited()) {
-      kill(-group.pid, SIGTERM);  // `timeout` passes it on to its group too
-      if (!group.waitFor(5000)) kill(-group.pid, SIGKILL);
-      group.waitFor(1000);
-    }
-    // Whatever is left of the group is this process's to reap, so while
-    // some of it is there the group is still the session's to signal.
-    if (group.exited() && !reapedGroup()) {
-      if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGTERM);
-      if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGKILL);
-      eventually(1000, [&] { return reapedGroup(); });
-    }
-    if (!dir.empty() && std::system(("rm -rf '" + dir + "'").c_str()) != 0) std::perror("rm");
   }
 
   bool running() const { return !busAddress.empty(); }
@@ -106,14 +74,6 @@ struct MutterSession {
     bool owned = std::fgets(text, sizeof text, answer) && std::string(text) == "(true,)\n";
     pclose(answer);
     return owned;
-  }
-  std::string runtimeDir() const { return dir + "/runtime"; }
-
-  /// Reaps what has ended of the group; whether nothing of it is left.
-  bool reapedGroup() const {
-    while (waitpid(-group.pid, nullptr, WNOHANG) > 0) {
-    }
-    return waitpid(-group.pid, nullptr, WNOHANG) < 0 && errno == ECHILD;
   }
 };
 

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <thread>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,15 +26,7 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 }  // namespace
 
 KWinSession::KWinSession(int outputs, int width, int height) {
-  // What the session leaves behind as it ends (KWin, its bus) comes to this
-  // process, which reaps it, rather than to init.
-  prctl(PR_SET_CHILD_SUBREAPER, 1);
-  char pattern[] = "/tmp/wisps-kwin-XXXXXX";
-  if (!mkdtemp(pattern)) return;
-  dir = pattern;
-  if (mkdir(runtimeDir().c_str(), 0700) != 0 || mkdir((dir + "/home").c_str(), 0700) != 0 ||
-      mkdir((dir + "/bin").c_str(), 0700) != 0)
-    return;
+  if (!makeFolder("wisps-kwin") || mkdir((dir + "/bin").c_str(), 0700) != 0) return;
   // The installed binary has a file capability (to raise its own limits),
   // which a container refuses to exec. A plain copy runs; it keeps the name
   // kwin_wayland, by which KWin finds its built-in Qt platform plugin.
@@ -50,57 +41,32 @@ KWinSession::KWinSession(int outputs, int width, int height) {
     entry << "[Desktop Entry]\nType=Application\nName=Wisps test input\nNoDisplay=true\n"
           << "Exec=" << KWIN_INPUT_HELPER << "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
   }
-  std::string addressFile = dir + "/bus";
   // A clean environment: a HOME and runtime folder of its own, so KWin's
   // shipped defaults; screenshots without asking; no lock screen, no
   // global shortcuts to a desktop that is not there.
-  group.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
-               "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
-               "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM=", "dbus-run-session", "--",
-               "sh", "-c",
-               "echo \"$DBUS_SESSION_BUS_ADDRESS\" > " + quoted(addressFile + ".new") + " && mv " +
-                   quoted(addressFile + ".new") + " " + quoted(addressFile) + " && exec " +
-                   quoted(kwin) + " --virtual --output-count " + std::to_string(outputs) +
-                   " --width " + std::to_string(width) + " --height " + std::to_string(height) +
-                   " --socket " + socket + " --no-lockscreen --no-global-shortcuts --no-kactivities"},
-              {});
+  start(kLifetimeSeconds, {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM="},
+        "exec " + quoted(kwin) + " --virtual --output-count " + std::to_string(outputs) + " --width " +
+            std::to_string(width) + " --height " + std::to_string(height) + " --socket " + socket +
+            " --no-lockscreen --no-global-shortcuts --no-kactivities");
   // Running once the socket is there and its ScreenShot2 API answers.
   eventually(kStartTimeoutMs, [&] {
-    std::string address = readFile(addressFile);
+    std::string address = writtenAddress();
     if (group.waitFor(0)) return true;
     if (address.empty() || access((runtimeDir() + "/" + socket).c_str(), F_OK) != 0) return false;
-    busAddress = address.substr(0, address.find('\n'));
+    busAddress = address;
     if (!screenshotFile("Virtual-0").empty()) return true;
     busAddress.clear();
     return false;
   });
 }
 
+// The bus and KWin go after Plasma, as BusSession ends.
 KWinSession::~KWinSession() {
   if (plasma.pid > 0 && !plasma.exited()) {
     plasma.signal(SIGTERM);
     if (!plasma.waitFor(5000)) plasma.signal(SIGKILL);
     plasma.waitFor(1000);
   }
-  if (group.pid > 0 && !group.exited()) {
-    kill(-group.pid, SIGTERM);  // `timeout` passes it on to its group too
-    if (!group.waitFor(5000)) kill(-group.pid, SIGKILL);
-    group.waitFor(1000);
-  }
-  // Whatever is left of the group is this process's to reap, so while
-  // some of it is there the group is still the session's to signal.
-  if (group.exited() && !reapedGroup()) {
-    if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGTERM);
-    if (!eventually(3000, [&] { return reapedGroup(); })) kill(-group.pid, SIGKILL);
-    eventually(1000, [&] { return reapedGroup(); });
-  }
-  if (!dir.empty() && std::system(("rm -rf " + quoted(dir)).c_str()) != 0) std::perror("rm");
-}
-
-bool KWinSession::reapedGroup() const {
-  while (waitpid(-group.pid, nullptr, WNOHANG) > 0) {
-  }
-  return waitpid(-group.pid, nullptr, WNOHANG) < 0 && errno == ECHILD;
 }
 
 std::vector<std::string> KWinSession::environment() const {

@@ -4,14 +4,14 @@
 // project's fake input helper.
 #pragma once
 
+#include "bus_session.h"
 #include "x_session.h"
 
 #include <string>
 #include <vector>
 
-struct KWinSession {
-  std::string dir;  // runtime/, home/, bin/ (KWin's copy) and the bus address
-  ChildProcess group;  // `timeout` leading the bus, KWin and what it starts
+/// KWin on a bus of its own; its folder (`dir`) also holds bin/, KWin's copy.
+struct KWinSession : BusSession {
   std::string busAddress;
   std::string socket = "wayland-wisps-kwin";
 
@@ -20,7 +20,6 @@ struct KWinSession {
   explicit KWinSession(int outputs = 1, int width = 640, int height = 480);
   ~KWinSession();
   bool running() const { return !busAddress.empty(); }
-  std::string runtimeDir() const { return dir + "/runtime"; }
   /// What a client needs to reach this compositor and its bus.
   std::vector<std::string> environment() const;
   /// Runs a command (sh -c) in the session's environment; its exit code.
@@ -31,8 +30,6 @@ struct KWinSession {
   /// Loads and runs a KWin script (JavaScript), as Plasma's own scripts
   /// run; whether KWin took it.
   bool runScript(const std::string& source) const;
-  /// Reaps what has ended of the group; whether nothing of it is left.
-  bool reapedGroup() const;
 
   /// Starts Plasma's desktop shell on it, as a Plasma session does, and
   /// waits until its desktop and its panel are up; whether they came.
