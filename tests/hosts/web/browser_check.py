@@ -162,10 +162,23 @@ class Browser:
                            session=session)
         return result.get("result", {}).get("value")
 
+    # What Chromium answers when the page it was asked about is being
+    # replaced (a reload, a navigation) while the question is out.
+    PAGE_GOING = ("Inspected target navigated or closed", "Execution context was destroyed",
+                  "Cannot find context with specified id")
+
     def wait_for(self, session, expression, seconds):
+        """The expression's first true value within `seconds`; a page that
+        reloads itself meanwhile (a restored virtual run does) is asked
+        again once it is back."""
         deadline = time.time() + seconds
         while time.time() < deadline:
-            value = self.evaluate(session, expression)
+            try:
+                value = self.evaluate(session, expression)
+            except RuntimeError as error:
+                if not any(going in str(error) for going in self.PAGE_GOING):
+                    raise
+                value = None
             if value:
                 return value
             time.sleep(0.1)
@@ -584,7 +597,11 @@ def check_virtual_run_restored(browser, base, wisps, failures):
     frames = browser.evaluate(page, "window.wispsFrames")
     browser.settle(0.3)
     still = browser.evaluate(page, "window.wispsFrames")
-    browser.evaluate(page, "window.wispsLoser.restoreContext()")
+    try:
+        browser.evaluate(page, "window.wispsLoser.restoreContext()")
+    except RuntimeError as error:  # the reload it starts may beat the answer
+        if not any(going in str(error) for going in browser.PAGE_GOING):
+            raise
     digest = browser.wait_for(page, "window.wispsDigest || ''", 120)
     check(not lost_at[1] and frames == still < 300 and digest == native,
           f"a virtual run lost after {lost_at[0]} ticks ({frames}, then {still} while lost): {digest}, "
