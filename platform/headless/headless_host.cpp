@@ -11,6 +11,8 @@
 #include "platform/non_windows/process_id.h"
 #include "platform/non_windows/message_text.h"
 #include "platform/headless/output_file.h"
+#include "platform/headless/output_placing.h"
+#include "platform/headless/output_stream.h"
 #include "platform/headless/webp_writer.h"
 #include "platform/non_windows/saver_window.h"
 #include "platform/non_windows/stop_signals.h"

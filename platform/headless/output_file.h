@@ -49,26 +49,6 @@ bool writePngPicture(FILE* file, const void* picture, int* writeError);
 /// putInPlace; anything else is written where it is. Not Written: the
 /// reason is in `why` (for Failed), nothing is left.
 WriteEnd writeOutput(OutputFile* output, const OutputContent& content, std::string* why);
-/// For an output written while the run goes on (the animation): opens the
-/// file it goes into meanwhile, as `streamFd`. That file has no name (one
-/// beside a file to replace; in TMPDIR for anything else), so a run killed
-/// any way leaves nothing. False with a reason.
-bool openStream(OutputFile* output, std::string* why);
-/// A finished stream: a file to replace gets its temporary name beside it,
-/// waiting for putInPlace; anything else is written from it where it is.
-WriteEnd writeStreamed(OutputFile* output, std::string* why);
-
-/// Renames a written temporary file over its final name. With `keepOld`,
-/// an old file there stays reachable under a second name, so that
-/// takeBack can put it back. False with a reason, the old file in place.
-bool putInPlace(OutputFile* output, bool keepOld, std::string* why);
-/// Undoes putInPlace: the old file goes back, or a new one goes.
-void takeBack(OutputFile* output);
-/// Forgets the old file kept by putInPlace: the run is done.
-void dropKept(OutputFile* output);
-/// Drops a temporary file that was not put in place.
-void discardOutput(OutputFile* output);
-
 /// Why writing to `shownPath` failed with `error`, on one line.
 std::string writeFailure(const std::string& shownPath, int error);
 /// Writes the content to `file` (closing it when asked), telling a stop

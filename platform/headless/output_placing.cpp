@@ -1,6 +1,6 @@
 // Written files put in place all at once, the old ones kept aside under a
 // second name until the run is done, and taken back when it is not.
-#include "platform/headless/output_file.h"
+#include "platform/headless/output_placing.h"
 
 #include "platform/headless/replacement_file.h"
 

@@ -1,8 +1,9 @@
 // The animation's output, written while the run goes on: an unnamed file
 // beside the one it replaces (or in TMPDIR for anything else), named or
 // copied where it goes once the run is done.
-#include "platform/headless/output_file.h"
+#include "platform/headless/output_stream.h"
 
+#include "platform/headless/output_placing.h"
 #include "platform/headless/path_parts.h"
 #include "platform/headless/replacement_file.h"
 #include "platform/non_windows/message_text.h"
