@@ -1,13 +1,16 @@
 // The CPU time a process has used, all its threads together (utime + stime
-// from /proc/PID/stat), for the tests that measure what the saver costs.
+// from /proc/PID/stat), and how often it woke, for the tests that measure
+// what the saver costs.
 #pragma once
 
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 /// Seconds of CPU used by `pid` so far; -1 when it cannot be read.
 inline double processCpuSeconds(pid_t pid) {
@@ -27,4 +30,35 @@ inline double processCpuSeconds(pid_t pid) {
                   &stime) != 2)
     return -1;
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+/// How often `pid` has given up the processor of its own accord (a sleep
+/// that ended, a poll that returned); -1 when it cannot be read.
+inline long voluntarySwitches(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/status";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return -1;
+  char line[256];
+  long switches = -1;
+  while (switches < 0 && std::fgets(line, sizeof line, file))
+    std::sscanf(line, "voluntary_ctxt_switches: %ld", &switches);
+  std::fclose(file);
+  return switches;
+}
+
+/// What a process spent over `seconds` of waiting: CPU and wake-ups, each
+/// -1 when it could not be read.
+struct WaitCost {
+  double cpuSeconds;
+  long wakeUps;
+};
+
+inline WaitCost costOfWaiting(pid_t pid, int seconds) {
+  double cpu = processCpuSeconds(pid);
+  long switches = voluntarySwitches(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  double cpuAfter = processCpuSeconds(pid);
+  long switchesAfter = voluntarySwitches(pid);
+  return WaitCost{cpu < 0 || cpuAfter < 0 ? -1 : cpuAfter - cpu,
+                  switches < 0 || switchesAfter < 0 ? -1 : switchesAfter - switches};
 }

@@ -6,6 +6,7 @@
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
+#include "process_cpu.h"
 #include "wayland_session.h"
 
 #include <chrono>
@@ -25,12 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often the process has given up the processor of its own accord: each
 // wake from a wait ends in one more.
-long voluntarySwitches(pid_t pid) {
-  std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
-  size_t at = status.find("voluntary_ctxt_switches:");
-  return at == std::string::npos ? -1 : std::stol(status.substr(at + 24));
-}
-
 bool smokeOn(const SwaySession& session, const char* output) {
   ScreenColours colours = session.screenshot(output);
   return blueDominant(colours) && colours.lit > 0.05;
@@ -141,16 +136,12 @@ TEST_F(IdleOnSway, AClientInhibitingIdleKeepsItAwayUntilItLetsGo) {
 TEST_F(IdleOnSway, WaitingCostsNoCpuAndWakesForNothing) {
   start({"--idle", "3600"});
   std::this_thread::sleep_for(std::chrono::seconds(1));  // connected and waiting
-  double cpu = cpuSeconds(wisps.pid);
-  long switches = voluntarySwitches(wisps.pid);
-  ASSERT_GE(cpu, 0);
-  ASSERT_GE(switches, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(10));
-  double used = cpuSeconds(wisps.pid) - cpu;
-  long woken = voluntarySwitches(wisps.pid) - switches;
-  std::printf("waiting 10 s: %.2f s of CPU, %ld wake-ups\n", used, woken);
-  EXPECT_LT(used, 0.005);
-  EXPECT_EQ(woken, 0);
+  WaitCost cost = costOfWaiting(wisps.pid, 10);
+  ASSERT_GE(cost.cpuSeconds, 0);
+  ASSERT_GE(cost.wakeUps, 0);
+  std::printf("waiting 10 s: %.2f s of CPU, %ld wake-ups\n", cost.cpuSeconds, cost.wakeUps);
+  EXPECT_LT(cost.cpuSeconds, 0.005);
+  EXPECT_EQ(cost.wakeUps, 0);
   EXPECT_TRUE(childrenOf(wisps.pid).empty());
   expectCleanStop();
 }
