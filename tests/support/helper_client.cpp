@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -139,4 +140,16 @@ void obeyCommands(HelperClient* client, int commands, void (*obey)(const std::st
       pending.erase(0, end + 1);
     }
   }
+}
+
+int serveCommands(HelperClient* client, const char* commandPipe,
+                  void (*obey)(const std::string& line, void* data), void* data,
+                  PlainWindow* window) {
+  int commands = open(commandPipe, O_RDONLY);
+  if (commands < 0) return 1;
+  obeyCommands(client, commands, obey, data);
+  closePlainWindow(window);
+  close(commands);
+  wl_display_disconnect(client->display);
+  return 0;
 }

@@ -57,3 +57,9 @@ void closePlainWindow(PlainWindow* window);
 /// compositor meanwhile, until the end of input or the compositor goes.
 void obeyCommands(HelperClient* client, int commands, void (*obey)(const std::string& line, void* data),
                   void* data);
+/// A helper's life once it is set up: opens the test's command pipe (the
+/// test's end opens once this is ready), obeys it to its end, then lets go
+/// of `window` and the connection. The helper's exit status.
+int serveCommands(HelperClient* client, const char* commandPipe,
+                  void (*obey)(const std::string& line, void* data), void* data,
+                  PlainWindow* window);

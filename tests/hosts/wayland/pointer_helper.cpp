@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -79,12 +78,5 @@ int main(int argc, char** argv) {
   }
   helper.pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
   wl_display_roundtrip(helper.client.display);
-  int commands = open(argv[1], O_RDONLY);  // the test's end opens once this is ready
-  if (commands < 0) return 1;
-  // The compositor's events are answered while waiting for the next line.
-  obeyCommands(&helper.client, commands, obey, &helper);
-  closePlainWindow(&helper.window);
-  close(commands);
-  wl_display_disconnect(helper.client.display);
-  return 0;
+  return serveCommands(&helper.client, argv[1], obey, &helper, &helper.window);
 }

@@ -9,7 +9,6 @@
 #include "kwin-fake-input-client-protocol.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -73,12 +72,5 @@ int main(int argc, char** argv) {
   // KWin drops a device's events until it has said who it is.
   org_kde_kwin_fake_input_authenticate(helper.input, "wisps tests", "keys and a pointer for the tests");
   wl_display_roundtrip(helper.client.display);
-  int commands = open(argv[1], O_RDONLY);  // the test's end opens once this is ready
-  if (commands < 0) return 1;
-  // The compositor's events are answered while waiting for the next line.
-  obeyCommands(&helper.client, commands, obey, &helper);
-  closePlainWindow(&helper.window);
-  close(commands);
-  wl_display_disconnect(helper.client.display);
-  return 0;
+  return serveCommands(&helper.client, argv[1], obey, &helper, &helper.window);
 }
