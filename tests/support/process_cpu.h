@@ -3,6 +3,8 @@
 // what the saver costs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -61,4 +63,15 @@ inline WaitCost costOfWaiting(pid_t pid, int seconds) {
   long switchesAfter = voluntarySwitches(pid);
   return WaitCost{cpu < 0 || cpuAfter < 0 ? -1 : cpuAfter - cpu,
                   switches < 0 || switchesAfter < 0 ? -1 : switchesAfter - switches};
+}
+
+/// A waiting saver sleeps in one poll: over ten seconds, no CPU time to
+/// speak of and not one wake-up.
+inline void expectWaitingCostsNothing(pid_t pid) {
+  WaitCost cost = costOfWaiting(pid, 10);
+  ASSERT_GE(cost.cpuSeconds, 0) << "cannot read the CPU time of " << pid;
+  ASSERT_GE(cost.wakeUps, 0) << "cannot read the wake-ups of " << pid;
+  std::printf("waiting 10 s: %.2f s of CPU, %ld wake-ups\n", cost.cpuSeconds, cost.wakeUps);
+  EXPECT_LT(cost.cpuSeconds, 0.005);
+  EXPECT_EQ(cost.wakeUps, 0);
 }

@@ -136,12 +136,7 @@ TEST_F(IdleOnSway, AClientInhibitingIdleKeepsItAwayUntilItLetsGo) {
 TEST_F(IdleOnSway, WaitingCostsNoCpuAndWakesForNothing) {
   start({"--idle", "3600"});
   std::this_thread::sleep_for(std::chrono::seconds(1));  // connected and waiting
-  WaitCost cost = costOfWaiting(wisps.pid, 10);
-  ASSERT_GE(cost.cpuSeconds, 0);
-  ASSERT_GE(cost.wakeUps, 0);
-  std::printf("waiting 10 s: %.2f s of CPU, %ld wake-ups\n", cost.cpuSeconds, cost.wakeUps);
-  EXPECT_LT(cost.cpuSeconds, 0.005);
-  EXPECT_EQ(cost.wakeUps, 0);
+  expectWaitingCostsNothing(wisps.pid);
   EXPECT_TRUE(childrenOf(wisps.pid).empty());
   expectCleanStop();
 }

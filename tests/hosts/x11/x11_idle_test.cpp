@@ -73,12 +73,7 @@ TEST_F(IdleOnX11, InputKeepsTheSaverAwayItComesWhenIdleAndAKeyEndsItUntilNextTim
 TEST_F(IdleOnX11, WaitingCostsNothing) {
   start({"--idle", "600"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its start is not the wait
-  double before = processCpuSeconds(wisps.pid);
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  double used = processCpuSeconds(wisps.pid) - before;
-  ASSERT_GE(before, 0);
-  std::printf("CPU time over 5 s of waiting: %.2f s\n", used);
-  EXPECT_LE(used, 0.01);
+  expectWaitingCostsNothing(wisps.pid);
   EXPECT_FALSE(saverShown());
   wisps.signal(SIGTERM);
   expectCleanExit();
