@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "mutter_session.h"
+#include "idle_checks.h"
 #include "process_cpu.h"
 #include "wayland_session.h"  // readPng, cpuSeconds
 
@@ -83,23 +84,11 @@ class IdleOnGnome : public ::testing::Test {
            !wisps.waitFor(0);
   }
 
-  // A key, typed again while the saver stays: on a loaded machine the
-  // saver's window may take its keyboard focus after the first.
   bool keyEndsTheSaver(Clock::time_point* typed) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      if (!input.send("keysym 0x78")) return false;  // x
-      *typed = Clock::now();
-      if (eventually(1500, [&] { return childrenOf(wisps.pid).empty(); })) return true;
-    }
-    return false;
+    return ::keyEndsTheSaver(wisps, [&] { return input.send("keysym 0x78"); }, typed);  // x
   }
 
-  void expectCleanStop() {
-    wisps.signal(SIGTERM);
-    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "wisps --idle did not end";
-    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
-    EXPECT_EQ(wisps.errors(), "");
-  }
+  void expectCleanStop() { ::expectCleanStop(wisps, kExitTimeoutMs); }
 };
 
 TEST_F(IdleOnGnome, AfterTheIdleTimeTheMonitorShowsSmokeAndAKeyEndsItUntilTheNextTime) {

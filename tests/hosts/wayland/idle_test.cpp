@@ -6,6 +6,7 @@
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
+#include "idle_checks.h"
 #include "process_cpu.h"
 #include "wayland_session.h"
 
@@ -61,24 +62,12 @@ class IdleOnSway : public ::testing::Test {
     }) && !wisps.waitFor(0);
   }
 
-  // A key through a fresh virtual keyboard (wtype's), typed again while the
-  // saver stays: a loaded machine may bind the keyboard after the key went.
-  // `typed` is when the key that ended it was typed (wtype types last).
+  // A key through a fresh virtual keyboard (wtype's, which types last).
   bool keyEndsTheSaver(Clock::time_point* typed) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      if (session.run("wtype -s 200 x") != 0) return false;
-      *typed = Clock::now();
-      if (eventually(1500, [&] { return childrenOf(wisps.pid).empty(); })) return true;
-    }
-    return false;
+    return ::keyEndsTheSaver(wisps, [&] { return session.run("wtype -s 200 x") == 0; }, typed);
   }
 
-  void expectCleanStop() {
-    wisps.signal(SIGTERM);
-    ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs)) << "wisps --idle did not end";
-    EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
-    EXPECT_EQ(wisps.errors(), "");
-  }
+  void expectCleanStop() { ::expectCleanStop(wisps, kExitTimeoutMs); }
 };
 
 TEST_F(IdleOnSway, AfterTheIdleTimeEveryOutputShowsSmokeAndAKeyEndsItUntilTheNextTime) {
