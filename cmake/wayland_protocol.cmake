@@ -18,16 +18,18 @@ function(wayland_protocol var name xml)
   set(${var} ${${var}} ${out}/${name}-client-protocol.h ${out}/${name}-protocol.c PARENT_SCOPE)
 endfunction()
 
-# wlroots' layer-shell is in no Debian package of protocols; Debian 12 has
-# it in the Rust wayland-protocols crate's sources
-# (librust-wayland-protocols-dev), read from where that installs it.
+# wlroots' layer-shell is in no Debian package of protocols; it comes with
+# the sources of a Rust crate, read from where that installs them: Debian
+# 12's wayland-protocols crate (librust-wayland-protocols-dev), Debian 13's
+# wayland-protocols-wlr (librust-wayland-protocols-wlr-dev): the one pattern
+# finds both.
 file(GLOB found
   /usr/share/cargo/registry/wayland-protocols-*/wlr-protocols/unstable/wlr-layer-shell-unstable-v1.xml)
 if(found)
   list(SORT found)
   list(GET found -1 WLR_LAYER_SHELL_XML)
 else()
-  message(FATAL_ERROR "wlr-layer-shell-unstable-v1.xml not found: install librust-wayland-protocols-dev")
+  message(FATAL_ERROR "wlr-layer-shell-unstable-v1.xml not found: install librust-wayland-protocols-dev (Debian 12) or librust-wayland-protocols-wlr-dev (Debian 13)")
 endif()
 
 # KDE's idle notice (org_kde_kwin_idle), which sway 1.7 and KWin offer, comes
