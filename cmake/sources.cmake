@@ -64,6 +64,9 @@ set(WISPS_HEADLESS_SOURCES
   platform/headless/surfaceless_backend.cpp
   platform/headless/png_writer.cpp
   platform/headless/path_parts.cpp
+  platform/headless/output_record.cpp
+  platform/headless/kill_point.cpp
+  platform/headless/move_marker.cpp
   platform/headless/output_file.cpp
   platform/headless/replacement_file.cpp
   platform/headless/output_stream.cpp
@@ -122,7 +125,7 @@ set(WISPS_LINUX_SOURCES
 set(WISPS_WEB_SOURCES
   platform/web/real_clocks.cpp
   platform/web/page_identity.cpp
-  platform/web/web_gl.cpp
+  platform/web/web_gl_layer.cpp
   platform/web/webgl_program.cpp
   platform/web/web_mipmaps.cpp
   platform/web/box_mipmaps.cpp
