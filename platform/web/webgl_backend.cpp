@@ -87,3 +87,9 @@ const SurfaceBackend kWebgl = {
 const SurfaceBackend* webglBackend() { return &kWebgl; }
 
 void keepDrawingBuffer(bool keep) { contexts.preserve = keep; }
+
+bool drawingBufferSize(int* width, int* height) {
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE current = emscripten_webgl_get_current_context();
+  return current > 0 &&
+         emscripten_webgl_get_drawing_buffer_size(current, width, height) == EMSCRIPTEN_RESULT_SUCCESS;
+}

@@ -18,7 +18,10 @@ protocol on a pipe (no browser download, no driver package):
   (i) a virtual run lost part way gives the native digest all the same;
   (j) the page opened from a file: smoke, or a line naming scripts/serve-web;
   (k) a bad setting in the address: the message `wisps --headless` gives,
-      in the title, on the page and in the console; nothing runs.
+      in the title, on the page and in the console; nothing runs;
+  (l) a page resized past the browser's largest drawing buffer (to
+      8000x8000): the saver made at the buffer's size, its picture whole
+      and centred.
 
 With --picture, the live page's screenshot (DevTools, device pixel ratio 1)
 is written there as a PNG once every check has passed; scripts/web-picture
@@ -609,6 +612,58 @@ def check_virtual_run_restored(browser, base, wisps, failures):
     browser.close_page(page)
 
 
+def lit_centre(picture):
+    """Where the lit pixels are on average, as shares of the width and the
+    height from the top left, and their share of the picture."""
+    width, height, channels, rows = picture
+    across = down = count = 0
+    for y, row in enumerate(rows):
+        for x in range(width):
+            if is_lit(row[x * channels], row[x * channels + 1], row[x * channels + 2]):
+                across, down, count = across + x, down + y, count + 1
+    if not count:
+        return 0.0, 0.0, 0.0
+    return across / count / width, down / count / height, count / (width * height)
+
+
+HUGE = 8000
+
+
+def check_past_largest_buffer(browser, base, failures):
+    """A page resized to 8000x8000 pixels, past the largest drawing buffer
+    Chromium gives a canvas made larger (5760x5760): the saver is made at the
+    buffer's size, and what the page shows, scaled to fit, has its smoke in
+    the middle (made at the canvas's size, it was cut off, its centre at
+    x 0.7, y 0.3)."""
+    page = browser.open_page(*LIVE_SIZE)
+    browser.send("Page.navigate", {"url": base + "index.html"}, session=page)
+    browser.wait_for(page, "window.wispsSaverSize || ''", 30)
+    browser.bring_to_front(page)
+    browser.resize(page, HUGE, HUGE)
+    made = browser.wait_for(page, f"window.wispsSaverSize !== '{LIVE_SIZE[0]}x{LIVE_SIZE[1]}' &&"
+                                  " window.wispsSaverSize", 60)
+    buffer = browser.evaluate(page, "(() => { const gl = document.getElementById('canvas').getContext('webgl');"
+                                    " return gl.drawingBufferWidth + 'x' + gl.drawingBufferHeight; })()")
+    check(buffer != f"{HUGE}x{HUGE}", f"{HUGE}x{HUGE} is past the largest drawing buffer ({buffer})", failures)
+    check(made == buffer, f"at {HUGE}x{HUGE} the saver is made at the drawing buffer's size: {made}, "
+                          f"the buffer {buffer}", failures)
+    ticks = browser.wait_for(page, "window.wispsTicks >= 25 ? window.wispsTicks : 0", 90)
+    data = browser.send("Page.captureScreenshot",
+                        {"format": "png", "clip": {"x": 0, "y": 0, "width": HUGE, "height": HUGE, "scale": 0.05}},
+                        session=page)["data"]
+    across, down, lit = lit_centre(decode_png(base64.b64decode(data)))
+    print(f"{HUGE}x{HUGE}: saver {made}, {ticks} ticks, smoke's centre at x {across:.2f}, y {down:.2f}, "
+          f"{100 * lit:.1f} % lit")
+    # A live page's seed moves the smoke's centre by up to a tenth of the
+    # side from the middle (0.05 to 0.11 seen); cut off, it was 0.19 to 0.2
+    # away, towards the top right.
+    away = ((across - 0.5) ** 2 + (down - 0.5) ** 2) ** 0.5
+    check(lit > 0.01 and away < 0.15,
+          f"at {HUGE}x{HUGE} the smoke is centred: x {across:.2f}, y {down:.2f} ({away:.2f} from the middle), "
+          f"{100 * lit:.1f} % lit", failures)
+    browser.close_page(page)
+
+
 def check_bad_settings(browser, base, wisps, failures):
     """A bad value in the address: the page says what `wisps --headless`
     says of it, in the title, on the page and in the console; nothing runs
@@ -709,6 +764,9 @@ def main():
         browser.resize(session, 400, 300)
         size = browser.wait_for(session, "window.wispsSaverSize === '400x300' ? 'yes' : ''", 5)
         check(size == "yes", "a resize to 400x300 makes the saver again at that size", failures)
+
+        # (l) past the largest drawing buffer
+        check_past_largest_buffer(browser, base, failures)
 
         # (e) quiet
         problems = browser.problems()
