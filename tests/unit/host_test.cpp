@@ -41,7 +41,7 @@ bool exists(const std::string& path) {
 
 using Image = PngPicture;
 
-Image readPng(const std::string& path) {
+Image readPicture(const std::string& path) {
   Image image;
   readPngFile(path, &image);
   return image;
@@ -70,7 +70,7 @@ TEST(WispsHeadless, WritesThePictureAndSaysSo) {
   Result r = run(wisps(std::string("--headless ") + kFixed + " --frames 100 --png one.png"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "wrote one.png (160x90): 100 frames, 2.00 s of saver time\n");
-  Image image = readPng(scratchDir() + "/one.png");
+  Image image = readPicture(scratchDir() + "/one.png");
   EXPECT_EQ(image.width, 160);
   EXPECT_EQ(image.height, 90);
   Colour c = meanColour(image);
@@ -492,7 +492,7 @@ TEST(PresetFrames, EveryPresetShowsTheColoursOfItsMode) {
     Result r = run(std::string(PRESET_FRAMES_BINARY) + " " + c.preset + " " + kFixed +
                    " --frames 200 --png " + png);
     ASSERT_EQ(r.status, 0) << r.err;
-    Dominance d = dominanceOf(readPng(scratchDir() + "/" + png));
+    Dominance d = dominanceOf(readPicture(scratchDir() + "/" + png));
     EXPECT_TRUE(c.looksRight(d)) << "expected " << c.what << "; lit " << d.lit << ", red "
                                  << d.red << ", green " << d.green << ", blue " << d.blue;
   }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mutter_session.h"
-#include "wayland_session.h"  // readPng
+#include "pictures.h"  // readPng
 
 #include <algorithm>
 #include <cerrno>

@@ -25,13 +25,6 @@ const char* const kOutputs[] = {"HEADLESS-1", "HEADLESS-2"};
 
 using Clock = std::chrono::steady_clock;
 
-// How often the process has given up the processor of its own accord: each
-// wake from a wait ends in one more.
-bool smokeOn(const SwaySession& session, const char* output) {
-  ScreenColours colours = session.screenshot(output);
-  return blueDominant(colours) && colours.lit > 0.05;
-}
-
 // The desktop (bare sway's grey) and no smoke.
 bool desktopOn(const SwaySession& session, const char* output) {
   ScreenColours colours = session.screenshot(output);
@@ -58,7 +51,7 @@ class IdleOnSway : public ::testing::Test {
 
   bool everyOutputShowsSmoke(int milliseconds) {
     return eventually(milliseconds, [&] {
-      return (smokeOn(session, kOutputs[0]) && smokeOn(session, kOutputs[1])) || wisps.waitFor(0);
+      return (session.smokeOn(kOutputs[0]) && session.smokeOn(kOutputs[1])) || wisps.waitFor(0);
     }) && !wisps.waitFor(0);
   }
 
@@ -113,7 +106,7 @@ TEST_F(IdleOnSway, AClientInhibitingIdleKeepsItAwayUntilItLetsGo) {
   start({"--idle", "1"});
   std::this_thread::sleep_for(std::chrono::seconds(4));
   EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the inhibitor";
-  EXPECT_FALSE(smokeOn(session, kOutputs[1]));
+  EXPECT_FALSE(session.smokeOn(kOutputs[1]));
   EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
   player.signal(SIGTERM);
   ASSERT_TRUE(player.waitFor(kExitTimeoutMs));

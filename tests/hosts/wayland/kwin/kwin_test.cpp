@@ -8,8 +8,6 @@
 #include "kwin_session.h"
 #include "wayland_session.h"  // readPng, shareOfColour, cpuSeconds, protocolLog
 
-#include <png.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -40,30 +38,7 @@ double headlessLitShare() {
 
 // The colours of a rectangle of a PNG (all zero when it cannot be read).
 ScreenColours areaColours(const std::string& path, const KWinSession::Area& area) {
-  ScreenColours colours;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return colours;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return colours;
-  int right = std::min<int>(area.x + area.width, image.width);
-  int bottom = std::min<int>(area.y + area.height, image.height);
-  double lit = 0, all = 0;
-  for (int y = std::max(area.y, 0); y < bottom; ++y) {
-    for (int x = std::max(area.x, 0); x < right; ++x) {
-      const uint8_t* p = &rgb[(static_cast<size_t>(y) * image.width + x) * 3];
-      all += 1;
-      if (p[0] + p[1] + p[2] <= 12) continue;
-      lit += 1;
-      colours.red += p[0], colours.green += p[1], colours.blue += p[2];
-    }
-  }
-  if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
-  colours.lit = all > 0 ? lit / all : 0;
-  colours.width = right - area.x;
-  colours.height = bottom - area.y;
-  return colours;
+  return readPngArea(path, area.x, area.y, area.width, area.height);
 }
 
 class KWin : public ::testing::Test {
