@@ -36,7 +36,7 @@ set(WISPS_COMMON_SOURCES
 
 # The project's Win32 names and what every host without Windows shares,
 # the browser's included.
-set(WISPS_POSIX_SOURCES
+set(WISPS_NON_WINDOWS_SOURCES
   platform/non_windows/win32_names.cpp
   platform/non_windows/saver_window.cpp
   platform/non_windows/tick_schedule.cpp

@@ -41,8 +41,9 @@ EM_JS(void, watchContext, (), {
   canvas.addEventListener('webglcontextrestored', function () { _pageContextRestored(); });
 });
 
-// Chromium paints a lost canvas white, with its sad face, once the canvas
-// is laid out again (a window resized): hidden, it leaves the black page.
+// NOTE: Chromium paints a lost canvas white, with its sad face, once the
+// canvas is laid out again (a window resized): hidden, it leaves the black
+// page.
 // Told after a second of loss, unless the context is back by then.
 EM_JS(void, announceLost, (bool lost), {
   window.wispsLost = lost;
