@@ -51,9 +51,37 @@ void settleFile(const std::string& final, const std::string& temp, const std::st
   }  // else an old file that could not be kept (no hard links): the new one stays
 }
 
+// What a record may name: folders of this run's own inside DIR, and beside
+// each final file, temporary names made from it. A record that names
+// anything else, or that another user wrote, is not acted on.
+bool ownFolder(const std::string& name, const char* prefix) {
+  return name.compare(0, std::strlen(prefix), prefix) == 0 && name.find('/') == std::string::npos;
+}
+
+bool besideFinal(const std::string& final, const std::string& other) {
+  return other.empty() || (folderOf(other) == folderOf(final) && nameIn(other).find(".partial-") != std::string::npos);
+}
+
+bool recordSound(const std::vector<std::string>& fields) {
+  long frames = std::atol(fields[1].c_str());
+  if (frames < 0 || frames > 100000000 || !ownFolder(fields[2], "frames.partial-") ||
+      !ownFolder(fields[3], "frames.old-"))
+    return false;
+  for (size_t at = 4; at + 4 <= fields.size(); at += 4)
+    if (fields[at].empty() || fields[at][0] != '/' || fields[at + 1].empty() ||
+        !besideFinal(fields[at], fields[at + 1]) || !besideFinal(fields[at], fields[at + 2]))
+      return false;
+  return true;
+}
+
 bool readRecord(int dirFd, const char* name, std::vector<std::string>* fields) {
   int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    close(fd);
+    return false;
+  }
   std::string text;
   char chunk[4096];
   for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
@@ -61,7 +89,12 @@ bool readRecord(int dirFd, const char* name, std::vector<std::string>* fields) {
   for (size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
     fields->push_back(text.substr(at, end - at));
   // A whole record: its head, frames, two folders, files of four fields, its end.
-  return fields->size() >= 5 && (*fields)[0] == kHead && fields->back() == "end" && (fields->size() - 5) % 4 == 0;
+  if (fields->size() >= 5 && (*fields)[0] == kHead && fields->back() == "end" && (fields->size() - 5) % 4 == 0) {
+    fields->pop_back();
+    if (recordSound(*fields)) return true;
+  }
+  fields->clear();
+  return false;
 }
 
 }  // namespace
