@@ -141,9 +141,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pageContextLost() {
 }
 
 // A new saver in the context given back makes the program, the buffers and
-// the texture with its mip levels again, at the page's size now. A virtual
-// run starts again in a fresh page: the saver's frame clock, kept by the
-// process across savers, would otherwise carry the lost run's last tick.
+// the texture with its mip levels again, at the page's size now. NOTE: a
+// virtual run starts again in a fresh page: the saver's frame clock, kept by
+// the process across savers, would otherwise carry the lost run's last tick.
 extern "C" EMSCRIPTEN_KEEPALIVE void pageContextRestored() {
   Page* page = lossPage;
   if (!page) return;

@@ -30,8 +30,8 @@ EM_JS(void, say, (const char* line), {
 
 // The browser takes a context away (a GPU reset, a driver update, too many
 // contexts) and gives it back only to a page that prevents the loss's
-// default. The handlers are the page's own, not the emscripten ones, which
-// go with the context each time a resize makes the saver again.
+// default. NOTE: the handlers are the page's own, not the emscripten ones,
+// which go with the context each time a resize makes the saver again.
 EM_JS(void, watchContext, (), {
   var canvas = document.getElementById('canvas');
   canvas.addEventListener('webglcontextlost', function (event) {

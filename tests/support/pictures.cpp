@@ -32,7 +32,7 @@ bool blueDominant(const ScreenColours& colours) {
   return colours.lit > 0.01 && colours.blue > colours.red && colours.blue > colours.green;
 }
 
-bool showsSmoke(const ScreenColours& colours) { return blueDominant(colours) && colours.lit > 0.05; }
+bool smokeSeen(const ScreenColours& colours) { return blueDominant(colours) && colours.lit > 0.05; }
 
 double doubledBlockShare(const std::string& path) {
   PngPicture picture;

@@ -34,7 +34,7 @@ struct ScreenColours {
 /// Some of it lit, and blue the strongest channel: the saver's smoke.
 bool blueDominant(const ScreenColours& colours);
 /// Smoke over a whole output: blue, and more than 5 % of it lit.
-bool showsSmoke(const ScreenColours& colours);
+bool smokeSeen(const ScreenColours& colours);
 
 /// The colours of a rectangle of an RGB picture (pixels, y down; clipped to
 /// the picture).

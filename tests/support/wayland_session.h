@@ -47,8 +47,8 @@ struct SwaySession {
   std::string message(const std::string& arguments) const;
   /// The picture on one output now.
   ScreenColours screenshot(const std::string& output) const;
-  /// Whether smoke (pictures.h's showsSmoke) is on one output now.
-  bool smokeOn(const std::string& output) const { return showsSmoke(screenshot(output)); }
+  /// Whether smoke (pictures.h's smokeSeen) is on one output now.
+  bool smokeOn(const std::string& output) const { return smokeSeen(screenshot(output)); }
   /// The same over a rectangle of it (output pixels, y down).
   ScreenColours screenshotArea(const std::string& output, int x, int y, int width,
                                int height) const;
