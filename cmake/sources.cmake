@@ -7,6 +7,7 @@ set(WISPS_CORE_SOURCES
   base/random.cpp
   base/clock.cpp
   base/allocation.cpp
+  shell/saver_state.cpp
   shell/saver_proc.cpp
   shell/drawing_surface.cpp
   shell/preset_table.cpp
@@ -32,6 +33,7 @@ set(WISPS_COMMON_SOURCES
   platform/common/virtual_clock.cpp
   platform/common/motion_choice.cpp
   platform/common/draw_digest.cpp
+  platform/common/shared_state.cpp
 )
 
 # The project's Win32 names and what every host without Windows shares,

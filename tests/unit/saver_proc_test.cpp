@@ -39,7 +39,7 @@ TEST(ScreenSaverProc, CreationSeedsFromClockAndProcessId) {
   failAllocationAt(0);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(rand15State(), saverSeed(1700000000u, 123, 77));
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_FALSE(deliverTick(window)) << "no scene means no timer";
   destroySaverWindow(window);
   EXPECT_EQ(liveAllocationCount(), 0);
@@ -52,7 +52,7 @@ TEST(ScreenSaverProc, StartTimeIsKeptByALaterCreation) {
     EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
     first.tick();
   }
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   SaverRun second(32, 32, 1700000005500ull);
   EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
   EXPECT_DOUBLE_EQ(elapsedSeconds(), 5.5);
@@ -62,14 +62,14 @@ TEST(ScreenSaverProc, RunsTicksAndTearsDownWithNothingLeft) {
   resetProcessState();
   {
     SaverRun run(64, 48);
-    ASSERT_NE(saverState.activeScene, nullptr);
-    EXPECT_NE(saverState.activeScene->renderContext, nullptr);
-    EXPECT_EQ(saverState.activeScene->width, 64.0f);
-    EXPECT_EQ(saverState.activeScene->height, 48.0f);
+    ASSERT_NE(currentSaver().activeScene, nullptr);
+    EXPECT_NE(currentSaver().activeScene->renderContext, nullptr);
+    EXPECT_EQ(currentSaver().activeScene->width, 64.0f);
+    EXPECT_EQ(currentSaver().activeScene->height, 48.0f);
     for (int i = 0; i < 5; ++i) run.tick();
-    EXPECT_EQ(saverState.activeScene->swirls->frameCount, 5);
+    EXPECT_EQ(currentSaver().activeScene->swirls->frameCount, 5);
   }
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0);
 }
 
@@ -90,16 +90,16 @@ TEST(ScreenSaverProc, WithoutARenderingContextTicksDrawNothingAndTeardownIsClean
   resetProcessState();
   setVirtualClock(1700000000000ull);
   HWND window = createSaverWindow(&kNoContextBackend, 32, 32);
-  ASSERT_NE(saverState.activeScene, nullptr);
-  EXPECT_EQ(saverState.activeScene->renderContext, nullptr);
-  EXPECT_NE(saverState.activeScene->swirls, nullptr) << "the swirls are still built";
+  ASSERT_NE(currentSaver().activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene->renderContext, nullptr);
+  EXPECT_NE(currentSaver().activeScene->swirls, nullptr) << "the swirls are still built";
   for (int i = 1; i <= 3; ++i) {
     setVirtualClock(1700000000000ull + 20 * i);
     EXPECT_TRUE(deliverTick(window));
   }
-  EXPECT_EQ(saverState.activeScene->swirls->frameCount, 0) << "nothing is stepped";
+  EXPECT_EQ(currentSaver().activeScene->swirls->frameCount, 0) << "nothing is stepped";
   destroySaverWindow(window);
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0);
 }
 
@@ -112,7 +112,7 @@ TEST(SaverWindow, OnePerProcessAndTheTestsResetEndsOneLeftBehind) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(createSaverWindow(&kNoContextBackend, 32, 32), nullptr);
   resetProcessState();  // `first` left behind
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0) << "the window left behind is destroyed, its scene freed";
   HWND next = createSaverWindow(&kNoContextBackend, 32, 32);
   ASSERT_NE(next, nullptr);
@@ -129,11 +129,11 @@ TEST(ScreenSaverProc, OtherMessagesLeaveTheSceneAlone) {
   resetProcessState();
   SaverRun run(32, 32);
   run.tick();
-  SceneState* scene = saverState.activeScene;
+  SceneState* scene = currentSaver().activeScene;
   int frames = scene->swirls->frameCount;
   for (UINT message : {0x000Fu /* paint */, 0x0014u /* erase */, 0x0100u /* key */})
     EXPECT_EQ(ScreenSaverProc(run.window, message, 0, 0), 0);
-  EXPECT_EQ(saverState.activeScene, scene);
+  EXPECT_EQ(currentSaver().activeScene, scene);
   EXPECT_EQ(scene->swirls->frameCount, frames);
 }
 
@@ -146,12 +146,12 @@ TEST(ScreenSaverProc, AWindowMadeAgainUploadsTheSameTextureIntoItsContext) {
     SaverRun first(32, 32);
     first.tick();
   }
-  ASSERT_FALSE(saverState.texturePending);
-  const PuffTexture& texture = saverState.puffTexture;
+  ASSERT_FALSE(currentSaver().texturePending);
+  const PuffTexture& texture = currentSaver().puffTexture;
   std::vector<uint8_t> atlas(texture.atlas, texture.atlas + sizeof texture.atlas);
   SaverRun second(48, 40, 1700000001000ull);
   uint32_t seeded = rand15State();
-  ASSERT_NE(saverState.activeScene->renderContext, nullptr);
+  ASSERT_NE(currentSaver().activeScene->renderContext, nullptr);
   GLint width = 0;
   EXPECT_TRUE(glIsTexture(texture.textureName));
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
@@ -165,29 +165,29 @@ TEST(ScreenSaverProc, AWindowMadeAgainUploadsTheSameTextureIntoItsContext) {
 // process's, and the reset puts each back.
 TEST(SaverState, OneResetPutsBackAllThatARunChanged) {
   resetSaverState();
-  saverState.presetName = "rgb";
+  currentSaver().presetName = "rgb";
   SaverRun run(32, 32, 1700000000000ull);
   run.tick();
   run.tick();
-  SceneState* held = saverState.activeScene;
+  SceneState* held = currentSaver().activeScene;
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(startTime, 1700000000.0);
-  EXPECT_EQ(saverState.previousFrameTime, 1700000000.04);
-  EXPECT_FALSE(saverState.texturePending);
-  EXPECT_FALSE(saverState.puffTexture.firstTile);
-  EXPECT_NE(saverState.puffTexture.textureName, 0u);
+  EXPECT_EQ(currentSaver().previousFrameTime, 1700000000.04);
+  EXPECT_FALSE(currentSaver().texturePending);
+  EXPECT_FALSE(currentSaver().puffTexture.firstTile);
+  EXPECT_NE(currentSaver().puffTexture.textureName, 0u);
 
   resetSaverState();
   EXPECT_EQ(startTime, 0.0);
-  EXPECT_EQ(saverState.activeScene, nullptr);
-  EXPECT_EQ(saverState.presetName, nullptr);
-  EXPECT_EQ(saverState.previousFrameTime, -1.0);
-  EXPECT_TRUE(saverState.texturePending);
-  EXPECT_TRUE(saverState.puffTexture.firstTile);
-  EXPECT_EQ(saverState.puffTexture.textureName, 0u);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
+  EXPECT_EQ(currentSaver().presetName, nullptr);
+  EXPECT_EQ(currentSaver().previousFrameTime, -1.0);
+  EXPECT_TRUE(currentSaver().texturePending);
+  EXPECT_TRUE(currentSaver().puffTexture.firstTile);
+  EXPECT_EQ(currentSaver().puffTexture.textureName, 0u);
 
   // The reset frees nothing: the run still ends its scene itself.
-  saverState.activeScene = held;
+  currentSaver().activeScene = held;
   run.destroy();
   EXPECT_EQ(liveAllocationCount(), 0);
 }
