@@ -16,6 +16,11 @@
 #include "sim/swirl.h"
 #include "test_surface.h"
 #include "shell/saver_state.h"
+#include "platform/common/shared_state.h"
+#include "base/wall_clock.h"
+#include "platform/common/draw_digest.h"
+#include "fresh_record.h"
+#include "platform/non_windows/backend.h"
 
 #include <gtest/gtest.h>
 
@@ -103,14 +108,20 @@ TEST(ScreenSaverProc, WithoutARenderingContextTicksDrawNothingAndTeardownIsClean
   EXPECT_EQ(liveAllocationCount(), 0);
 }
 
-// One saver window per process, as Windows' library keeps; a test that
-// fails with one still there must not leave the next test without one.
-TEST(SaverWindow, OnePerProcessAndTheTestsResetEndsOneLeftBehind) {
+// One saver window per saver, as Windows' library keeps one per process; a
+// test that fails with one still there must not leave the next test without.
+TEST(SaverWindow, OnePerSaverAndTheTestsResetEndsOneLeftBehind) {
   resetProcessState();
   setVirtualClock(1700000000000ull);
   HWND first = createSaverWindow(&kNoContextBackend, 32, 32);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(createSaverWindow(&kNoContextBackend, 32, 32), nullptr);
+  SaverState other;
+  makeSaverCurrent(&other);
+  HWND second = createSaverWindow(&kNoContextBackend, 32, 32);
+  EXPECT_NE(second, nullptr) << "another saver has a window of its own";
+  destroySaverWindow(second);
+  makeSaverCurrent(first->saver);
   resetProcessState();  // `first` left behind
   EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0) << "the window left behind is destroyed, its scene freed";
@@ -160,34 +171,51 @@ TEST(ScreenSaverProc, AWindowMadeAgainUploadsTheSameTextureIntoItsContext) {
   EXPECT_EQ(rand15State(), seeded) << "uploading draws nothing";
 }
 
-// Tests stand for a new process through this one reset: in the middle of a
-// run of another preset, every part of the state differs from a new
-// process's, and the reset puts each back.
-TEST(SaverState, OneResetPutsBackAllThatARunChanged) {
+// Tests stand for a new process through one reset of each record. A run of
+// another preset changes every field (the layers' part too, kept in the
+// record once another saver is current); the reset makes the record equal
+// to a value-initialised one, whatever fields it has.
+TEST(SaverState, OneResetMakesTheRecordAsANewProcessHasIt) {
   resetSaverState();
-  currentSaver().presetName = "rgb";
+  SaverState& first = currentSaver();
+  first.presetName = "rgb";
   SaverRun run(32, 32, 1700000000000ull);
   run.tick();
   run.tick();
-  SceneState* held = currentSaver().activeScene;
+  SceneState* held = first.activeScene;
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(startTime, 1700000000.0);
-  EXPECT_EQ(currentSaver().previousFrameTime, 1700000000.04);
-  EXPECT_FALSE(currentSaver().texturePending);
-  EXPECT_FALSE(currentSaver().puffTexture.firstTile);
-  EXPECT_NE(currentSaver().puffTexture.textureName, 0u);
+  SaverState other;
+  makeSaverCurrent(&other);
+  EXPECT_FALSE(sameAsFresh(first));
+  makeSaverCurrent(&first);
 
   resetSaverState();
-  EXPECT_EQ(startTime, 0.0);
-  EXPECT_EQ(currentSaver().activeScene, nullptr);
-  EXPECT_EQ(currentSaver().presetName, nullptr);
-  EXPECT_EQ(currentSaver().previousFrameTime, -1.0);
-  EXPECT_TRUE(currentSaver().texturePending);
-  EXPECT_TRUE(currentSaver().puffTexture.firstTile);
-  EXPECT_EQ(currentSaver().puffTexture.textureName, 0u);
+  EXPECT_EQ(&currentSaver(), &first);
+  makeSaverCurrent(&other);  // the layers' part into the record
+  EXPECT_TRUE(sameAsFresh(first));
+  makeSaverCurrent(&first);
 
   // The reset frees nothing: the run still ends its scene itself.
-  currentSaver().activeScene = held;
+  first.activeScene = held;
   run.destroy();
   EXPECT_EQ(liveAllocationCount(), 0);
+}
+
+// The shared layer's record after a run that used every part of it: a
+// window left behind, the virtual and the real clock, the process id
+// override, the digest and the arrays it watched.
+TEST(SharedState, OneResetMakesTheRecordAsANewProcessHasIt) {
+  resetProcessState();
+  useRealClock();
+  readWallClock();
+  enableDrawDigest();
+  SaverRun run(32, 32, 1700000000000ull, 99);
+  run.tick();
+  run.tick();
+  EXPECT_FALSE(sameAsFresh(sharedState));
+  run.window = nullptr;  // left behind
+
+  resetSharedLayer();
+  EXPECT_TRUE(sameAsFresh(sharedState));
+  EXPECT_EQ(liveAllocationCount(), 0) << "the window left behind is destroyed, its scene freed";
 }
