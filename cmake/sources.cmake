@@ -60,6 +60,7 @@ set(WISPS_NATIVE_POSIX_SOURCES
   platform/non_windows/kept_picture.cpp
   platform/non_windows/tick_loop.cpp
   platform/non_windows/egl_configs.cpp
+  platform/non_windows/egl_context.cpp
 )
 
 set(WISPS_HEADLESS_SOURCES

@@ -56,7 +56,7 @@ std::vector<uint8_t> drawOnWayland(bool alwaysRestore) {
   while (!ready && wl_display_dispatch(globals.display) >= 0) {
   }
   wl_egl_window* eglWindow = wl_egl_window_create(surface, kWidth, kHeight);
-  WaylandSurface saverSurface{globals.display, eglWindow};
+  WaylandSurface saverSurface{globals.display, eglWindow, nullptr, nullptr, {}};
   setVirtualClock(kStartMs);
   setProcessIdOverride(4242);
   HWND window = createSaverWindowOn(waylandBackend(), &saverSurface, kWidth, kHeight);
