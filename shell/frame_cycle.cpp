@@ -41,9 +41,10 @@ static void fadeKeptPicture(const SceneState* scene, float fadeAlpha) {
 void drawFrame(SceneState* scene) {
   FrameTiming timing = advanceFrameClock(nowSeconds());
   if (!scene->renderContext) return;
-  if (currentSaver().texturePending) {
-    buildPuffTexture(&currentSaver().puffTexture);
-    currentSaver().texturePending = false;
+  SaverState& saver = currentSaver();
+  if (saver.texturePending) {
+    buildPuffTexture(&saver.puffTexture);
+    saver.texturePending = false;
   }
   glDrawBuffer(GL_BACK);
   wglMakeCurrent(scene->deviceContext, scene->renderContext);
