@@ -83,6 +83,7 @@ set(WISPS_X11_SOURCES
   platform/x11/screen_power.cpp
   platform/x11/monitors.cpp
   platform/x11/monitor_processes.cpp
+  platform/x11/monitor_takeover.cpp
   platform/x11/window_icon.cpp
   platform/x11/window_manners.cpp
   platform/x11/window_following.cpp

@@ -9,6 +9,7 @@
 #include "platform/non_windows/tick_schedule.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <sys/syscall.h>
@@ -25,8 +26,12 @@ struct SaverRun {
   const void* request;
 };
 
+// The saver's processes are a group of their own, so that what a killed
+// saver leaves (another monitor's process goes on without its first) can be
+// ended before the next saver comes.
 int runSaverHere(void* state) {
   const SaverRun& run = *static_cast<SaverRun*>(state);
+  setpgid(0, 0);
   return run.runSaver(run.request);
 }
 
@@ -92,6 +97,7 @@ int runIdleLoop(const IdleSource& source, int (*runSaver)(const void*), const vo
       }
       if (wait == SaverWait::Stopped) break;
       ChildEnd end = childEndOf(status);
+      if (end != ChildEnd::Input) kill(-child, SIGTERM);
       if (end == ChildEnd::Killed || end == ChildEnd::Failed) again = mayRunAgain(status, &deaths);
       continue;
     }

@@ -17,7 +17,8 @@ pid_t startMonitorProcess(const MonitorProcesses& processes, const MonitorAssign
   std::snprintf(value, sizeof value, "%d,%d,%d,%d,%d,%d", assignment.area.x, assignment.area.y,
                 assignment.area.width, assignment.area.height, assignment.pointerX,
                 assignment.pointerY);
-  return startProgram(processes.arguments, kAssignmentVariable, value, WithParent::Ends);
+  // It outlives the first process, and takes over its role (monitor_takeover).
+  return startProgram(processes.arguments, kAssignmentVariable, value, WithParent::Outlives);
 }
 
 }  // namespace
