@@ -127,6 +127,37 @@ TEST_F(IdleOnX11, AKilledSaverIsOneLineAndTheWatchGoesOn) {
   expectCleanExit();
 }
 
+// A saver that keeps dying: after the fifth death within a minute one more
+// line, and no saver (nor a wake-up) until input has come and gone; then
+// the next idle spell brings one again.
+TEST_F(IdleOnX11, FiveDeathsInAMinuteWaitForInputToComeAndGo) {
+  start({"--idle", "1"});
+  for (int death = 1; death <= 5; ++death) {
+    SCOPED_TRACE("death " + std::to_string(death));
+    std::vector<pid_t> saver;
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+      saver = childPids(wisps.pid);
+      return saver.size() == 1 && saverShown();
+    })) << wisps.errors();
+    ASSERT_EQ(kill(saver[0], SIGKILL), 0);
+    ASSERT_TRUE(eventually(kExitTimeoutMs, [&] {
+      std::vector<pid_t> now = childPids(wisps.pid);
+      return now.empty() || now[0] != saver[0];
+    }));
+  }
+  WaitCost cost = costOfWaiting(wisps.pid, 2);
+  EXPECT_TRUE(childPids(wisps.pid).empty()) << "a saver came after five deaths";
+  EXPECT_EQ(cost.wakeUps, 0) << "it did not wait";
+  ASSERT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("5 times within a minute"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 6) << said;  // one for each, one more
+  xdotool("mousemove_relative 20 0");
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] { return saverShown(); })) << wisps.errors();
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
 // The saver's end seen late (the watch stopped meanwhile, as a loaded
 // machine may): the idle time went past SECONDS unseen, and the next saver
 // comes at once, without more input.
