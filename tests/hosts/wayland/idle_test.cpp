@@ -213,6 +213,18 @@ TEST_F(IdleOnSway, ASaverOrOneOutputsProcessKilledIsOneLineAndTheSaverComesAgain
   ASSERT_EQ(saver.size(), 1u);
   std::vector<pid_t> outputs = childrenOf(saver[0]);
   ASSERT_FALSE(outputs.empty()) << "no output's process";
+  // Every one of them is what `pgrep -x wisps` finds.
+  std::string named;
+  if (FILE* pipe = popen("pgrep -x wisps", "r")) {
+    char line[64];
+    while (std::fgets(line, sizeof line, pipe)) named += line;
+    pclose(pipe);
+  }
+  std::vector<pid_t> all = {wisps.pid, saver[0]};
+  all.insert(all.end(), outputs.begin(), outputs.end());
+  for (pid_t pid : all)
+    EXPECT_NE(("\n" + named).find("\n" + std::to_string(pid) + "\n"), std::string::npos)
+        << "process " << pid << " is not named wisps";
   size_t earlier = wisps.errors().size();
   expectKilledSaverReplaced(wisps, outputs.back(), covered, kPictureTimeoutMs);
   EXPECT_NE(wisps.errors().find("HEADLESS-", earlier), std::string::npos) << "which output, unsaid";
