@@ -96,6 +96,21 @@ TEST_F(IdleOnSway, AfterTheIdleTimeEveryOutputShowsSmokeAndAKeyEndsItUntilTheNex
   expectCleanStop();
 }
 
+// The saver's own options reach it: --xdg-fullscreen gives a full-screen
+// toplevel on each output, where sway offers overlays.
+TEST_F(IdleOnSway, XdgFullScreenReachesItsSaver) {
+  start({"--idle", "1", "--xdg-fullscreen"});
+  ASSERT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+  std::string tree = session.message("-t get_tree");
+  int toplevels = 0;
+  for (size_t at = tree.find("\"app_id\": \"wisps\""); at != std::string::npos;
+       at = tree.find("\"app_id\": \"wisps\"", at + 1))
+    ++toplevels;
+  EXPECT_EQ(toplevels, 2) << "not a toplevel on each output";
+  EXPECT_NE(tree.find("\"fullscreen_mode\": 1"), std::string::npos) << "not full screen";
+  expectCleanStop();
+}
+
 TEST_F(IdleOnSway, InputBeforeTheIdleTimeKeepsItAway) {
   start({"--idle", "2"});
   // A key every 0.6 s for 5 s: never two seconds without input.
