@@ -207,14 +207,13 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
     *error = "--wayland: -p, -root and -window-id name X windows";
     return false;
   }
-  if (command.xdgFullScreen &&
-      ((command.kind != CommandKind::Desktop && command.kind != CommandKind::Idle) ||
-       command.mode != SaverMode::FullScreen ||
-       command.server == DisplayServer::X11)) {
+  bool saverKind = command.kind == CommandKind::Desktop || command.kind == CommandKind::Idle;
+  if (command.xdgFullScreen && (!saverKind || command.mode != SaverMode::FullScreen ||
+                                command.server == DisplayServer::X11)) {
     *error = "--xdg-fullscreen goes with -s or --idle on Wayland";
     return false;
   }
-  if (command.span && ((command.kind != CommandKind::Desktop && command.kind != CommandKind::Idle) ||
+  if (command.span && (!saverKind ||
                        command.mode != SaverMode::FullScreen ||
                        command.server == DisplayServer::Wayland)) {
     *error = "--span goes with -s or --idle on X11";
@@ -271,7 +270,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
 
 std::vector<std::string> fullScreenArguments(const CommandLine& command, DisplayServer server) {
   std::vector<std::string> arguments = {"-s"};
-  if (server != DisplayServer::Any) arguments.push_back(server == DisplayServer::X11 ? "--x11" : "--wayland");
+  if (server != DisplayServer::Any)
+    arguments.push_back(server == DisplayServer::X11 ? "--x11" : "--wayland");
   if (command.xdgFullScreen) arguments.push_back("--xdg-fullscreen");
   if (command.span) arguments.push_back("--span");
   return arguments;

@@ -46,10 +46,11 @@ sd_bus* openSessionBus() {
   sd_bus* bus = nullptr;
   if (sd_bus_new(&bus) < 0) return nullptr;
   bool late = false;
-  bool ready = sd_bus_set_address(bus, address.c_str()) >= 0 && sd_bus_set_bus_client(bus, 1) >= 0 &&
-               sd_bus_set_trusted(bus, 1) >= 0 &&
-               sd_bus_set_method_call_timeout(bus, static_cast<uint64_t>(kBusDeadlineMs) * 1000) >= 0 &&
-               sd_bus_start(bus) >= 0 && readyBy(bus, deadlineMs, &late);
+  uint64_t callUs = static_cast<uint64_t>(kBusDeadlineMs) * 1000;
+  bool ready = sd_bus_set_address(bus, address.c_str()) >= 0 &&
+               sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_set_trusted(bus, 1) >= 0 &&
+               sd_bus_set_method_call_timeout(bus, callUs) >= 0 && sd_bus_start(bus) >= 0 &&
+               readyBy(bus, deadlineMs, &late);
   if (ready) return bus;
   if (late) report("the session bus did not answer within a second; going on without it");
   sd_bus_close_unref(bus);

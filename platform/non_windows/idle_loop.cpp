@@ -63,7 +63,8 @@ SaverWait waitForSaver(const IdleSource& source, pid_t child, int* status) {
 // has said why itself). False when it is the last of too many, and no saver
 // runs again until input has come and gone.
 bool mayRunAgain(int status, DeathRecord* deaths) {
-  if (childEndOf(status) == ChildEnd::Killed) report("--idle: the saver ended (" + howChildEnded(status) + ")");
+  if (childEndOf(status) == ChildEnd::Killed)
+    report("--idle: the saver ended (" + howChildEnded(status) + ")");
   if (!noteDeath(deaths, monotonicMs())) return true;
   report("--idle: the saver ended " + std::to_string(kDeathLimit) +
          " times within a minute; none starts again until input comes and goes");

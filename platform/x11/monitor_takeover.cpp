@@ -85,15 +85,16 @@ void followFirstProcess(MonitorTakeover* takeover, const X11Window& window, uint
 void endFellowSavers(const MonitorTakeover& takeover, const X11Window& window) {
   if (!takeover.orphaned || !takeover.leading) return;  // the first ends its own children
   Display* display = window.display;
-  Atom group = XInternAtom(display, kGroupName, True), pidName = XInternAtom(display, "_NET_WM_PID", True);
+  Atom group = XInternAtom(display, kGroupName, True);
+  Atom pidName = XInternAtom(display, "_NET_WM_PID", True);
   if (group == None || pidName == None) return;
   Window root = DefaultRootWindow(display), rootReturn = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return;
   std::string ownName = nameOf(getpid());
   for (unsigned int i = 0; i < count; ++i) {
-    if (children[i] == window.window || cardinalOf(display, children[i], group) !=
-                                            static_cast<unsigned long>(takeover.firstPid))
+    unsigned long mark = cardinalOf(display, children[i], group);
+    if (children[i] == window.window || mark != static_cast<unsigned long>(takeover.firstPid))
       continue;
     pid_t pid = static_cast<pid_t>(cardinalOf(display, children[i], pidName));
     if (pid > 0 && pid != getpid() && nameOf(pid) == ownName) kill(pid, SIGTERM);
