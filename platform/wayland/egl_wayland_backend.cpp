@@ -60,7 +60,8 @@ int choosePixelFormat(PlatformWindow* window, const PIXELFORMATDESCRIPTOR* descr
 
 bool setPixelFormat(PlatformWindow* window, int format) {
   WaylandSurface* host = hostSurfaceOf(window);
-  EGLConfig config = host && openDisplay(host->display) ? eglConfigOf(&wayland.egl, format) : nullptr;
+  if (!host || !openDisplay(host->display)) return false;
+  EGLConfig config = eglConfigOf(&wayland.egl, format);
   if (!config) return false;
   wl_egl_window_resize(host->eglWindow, window->width, window->height, 0, 0);
   EGLSurface surface = eglCreateWindowSurface(
