@@ -135,6 +135,12 @@ std::string SwaySession::message(const std::string& arguments) const {
   return readFile(out);
 }
 
+int SwaySession::minorVersion() const {
+  std::string answer = message("-t get_version");
+  size_t at = answer.find("\"minor\":");
+  return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 8);
+}
+
 ScreenColours SwaySession::screenshot(const std::string& output) const {
   std::string path = screenshotFile(output);
   return path.empty() ? ScreenColours{} : readPng(path);

@@ -45,6 +45,8 @@ struct SwaySession {
   int run(const std::string& command) const;
   /// swaymsg's answer to a message.
   std::string message(const std::string& arguments) const;
+  /// The minor number of sway's version (7 for 1.7), or -1.
+  int minorVersion() const;
   /// The picture on one output now.
   ScreenColours screenshot(const std::string& output) const;
   /// The same over a rectangle of it (output pixels, y down).
