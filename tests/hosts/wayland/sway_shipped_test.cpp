@@ -43,26 +43,6 @@ bool looksLikeSmoke(const ScreenColours& colours) {
   return blueDominant(colours) && colours.lit > 0.3 * expected && colours.lit < 2.5 * expected;
 }
 
-// The processes running this program file, by /proc (those sway started
-// are not the test's children).
-std::vector<pid_t> processesOf(const std::string& binary) {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  char target[4096];
-  while (dirent* entry = readdir(proc)) {
-    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-    if (length <= 0) continue;
-    target[length] = '\0';
-    if (binary == target) found.push_back(pid);
-  }
-  closedir(proc);
-  return found;
-}
-
 bool swaybgRuns() {
   DIR* proc = opendir("/proc");
   bool found = false;
@@ -235,10 +215,10 @@ TEST(ShippedSwayLines, TheReadmesSwayLinesPutTheWallpaperAboveSwaybgAndUnderTheB
         << "the bar is hidden by the wallpaper: grey share " << bar;
     std::printf("[ shipped ] %s: lit %.3f below the bar, bar grey share %.3f\n", way.name, seen.lit,
                 bar);
-    std::vector<pid_t> running = processesOf(binary);
+    std::vector<pid_t> running = processesRunning(binary);
     EXPECT_GE(running.size(), 2u) << "a watcher and a drawing process";
     for (pid_t pid : running) ::kill(pid, SIGTERM);
-    EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return processesOf(binary).empty(); }))
+    EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return processesRunning(binary).empty(); }))
         << "the wallpaper did not end on SIGTERM";
   }
 }
