@@ -217,6 +217,13 @@ TEST(WaylandOutputs, OutputsUnpluggedAndPluggedAgainAndAgain) {
     ASSERT_TRUE(outer.running()) << "sway did not start";
     SwaySession session(outer, 2);
     ASSERT_TRUE(session.running()) << "the nested sway did not start: " << session.sway.errors();
+    // NOTE: a sway 1.10 nested in another (its wayland backend) draws only
+    // one of its outputs: grim on the other waits for good, with its window
+    // in full view in the host, before Wisps starts, so nothing here could
+    // be seen; this runs on sway 1.7 until a way to unplug outputs is found
+    // on 1.10.
+    if (outer.minorVersion() >= 10)
+      GTEST_SKIP() << "sway 1." << outer.minorVersion() << " nested draws one output only";
     Saver saver{session, {}};
     ASSERT_TRUE(saver.start({mode}));
     ASSERT_TRUE(saver.showsSmoke("WL-1")) << saver.wisps.errors();
