@@ -33,10 +33,10 @@ bool smokeOn(const SwaySession& session, const char* output) {
   return blueDominant(colours) && colours.lit > 0.05;
 }
 
-// The desktop (bare sway's grey) and no smoke.
+// The desktop and no smoke: a bare sway's output is one colour all over
+// (grey on sway 1.7, black on 1.10).
 bool desktopOn(const SwaySession& session, const char* output) {
-  ScreenColours colours = session.screenshot(output);
-  return colours.lit > 0.9 && !blueDominant(colours);
+  return plainPicture(session.screenshotFile(output));
 }
 
 class IdleOnSway : public ::testing::Test {
@@ -128,6 +128,9 @@ TEST_F(IdleOnSway, InputBeforeTheIdleTimeKeepsItAway) {
 }
 
 TEST_F(IdleOnSway, AClientInhibitingIdleKeepsItAwayUntilItLetsGo) {
+  // The player's window on the first output (sway 1.10 focuses the other
+  // first), whose title bar is as blue as smoke: the second stays bare.
+  session.message("focus output " + std::string(kOutputs[0]));
   ChildProcess player;
   ASSERT_TRUE(player.start({INHIBIT_HELPER}, session.environment()));
   ASSERT_TRUE(eventually(5000, [&] { return player.output() == "inhibiting\n"; })) << player.errors();
