@@ -96,6 +96,15 @@ double shareOfColour(const std::string& path, int red, int green, int blue) {
   return same / (rgb.size() / 3.0);
 }
 
+bool plainPicture(const std::string& path) {
+  PngPicture picture;
+  if (!readPngFile(path, &picture) || picture.bytes.size() < 3) return false;
+  const std::vector<uint8_t>& rgb = picture.bytes;
+  for (size_t i = 3; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] != rgb[0] || rgb[i + 1] != rgb[1] || rgb[i + 2] != rgb[2]) return false;
+  return true;
+}
+
 double headlessLitShare(const std::string& wisps, int width, int height, int top) {
   static std::map<std::tuple<int, int, int>, double> drawn;
   auto known = drawn.find({width, height, top});

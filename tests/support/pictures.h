@@ -52,6 +52,9 @@ double doubledBlockShare(const std::string& path);
 /// unreadable).
 double shareOfColour(const std::string& path, int red, int green, int blue);
 
+/// Whether a PNG is one colour all over (false when unreadable).
+bool plainPicture(const std::string& path);
+
 /// The lit share, from row `top` down, of the picture `wisps` (the program)
 /// draws headless at this size after 250 frames (five seconds) on a fixed
 /// clock and process id: what smoke over a whole output looks like. -1 when
