@@ -115,6 +115,7 @@ set(WISPS_WAYLAND_SOURCES
 # The `wisps` program's command line, which picks one of the hosts above.
 set(WISPS_LINUX_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/gnome_background.cpp
   platform/linux/savers_in_charge.cpp
   platform/linux/gnome_idle.cpp
 )
@@ -148,6 +149,7 @@ set(WISPS_WIN32_SOURCES
 # The parsers of outside input, which the fuzz targets drive.
 set(WISPS_PARSER_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/gnome_background.cpp
   platform/x11/window_ids.cpp
   platform/headless/headless_options.cpp
   platform/non_windows/run_settings.cpp

@@ -45,7 +45,8 @@ static int runIdleMode(const CommandLine& command) {
     report(other);
     return 1;
   }
-  WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer};
+  WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer,
+                       0, 0};
   if (command.server != DisplayServer::X11 && gnomeIdleMonitorOffered()) {
     if (usesWayland(command)) return runGnomeIdle(command.idleSeconds, runWaylandSaver, &saver);
     X11Request x11Saver{SaverMode::FullScreen, 0, false, false};
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
       endWithinASecondOfAStop(0);
       if (usesWayland(command))
         return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
-                                          command.wallpaperLayer});
+                                          command.wallpaperLayer, command.backgroundWidth,
+                                          command.backgroundHeight});
       return runX11Host(
           X11Request{command.mode, command.windowId, command.xscreensaverWindow, command.span});
   }
