@@ -34,6 +34,9 @@ var Backdrop = class {
             this._client = Meta.WaylandClient.new(launcher);
             this._process = this._client.spawnv(global.display,
                 [this._program, '--gnome-background', size]);
+            // The launcher holds the child's end of its connection: kept,
+            // a killed Wisps would leave its window behind.
+            launcher.close();
         } catch (e) {
             logError(e, 'Wisps: cannot start ' + this._program);
             this._client = this._process = null;
@@ -113,6 +116,8 @@ var Backdrop = class {
         ];
         const actor = window.get_compositor_private();
         this._actor = actor;
+        // Not the Shell's animation of a window that opens: just there.
+        Main.wm.skipNextEffect(actor);
         actor.get_parent()?.remove_child(actor);
         // Above the background pictures, under every window and desktop icon.
         this._holder.add_child(actor);
@@ -122,12 +127,13 @@ var Backdrop = class {
             global.display.unset_input_focus(global.get_current_time());
     }
 
+    // The window's actor stays in the holder: mutter takes it away when the
+    // window goes, after the Shell's animation of a window that closes (an
+    // actor moved or hidden meanwhile is never done with).
     _release() {
         if (this._window && this._windowSignals)
             this._windowSignals.forEach(id => this._window.disconnect(id));
         this._windowSignals = null;
-        if (this._actor && this._actor.get_parent() === this._holder)
-            this._holder.remove_child(this._actor);
         this._actor = this._window = null;
     }
 
@@ -177,14 +183,20 @@ var Backdrop = class {
     // Disabled, or its monitor gone: the process ends, and what held it.
     stop() {
         this._end();
-        this._holder.destroy();
+        // What holds it goes once what it holds has.
+        if (this._holder.get_n_children() === 0) {
+            this._holder.destroy();
+            return;
+        }
+        this._holder.connect('actor-removed', holder => {
+            if (holder.get_n_children() === 0)
+                holder.destroy();
+        });
     }
 
     // The process ends (killed if it has not within two seconds).
     _end() {
         const process = this._process;
-        if (this._actor)
-            this._actor.hide();
         this._forget();
         if (!process)
             return;
