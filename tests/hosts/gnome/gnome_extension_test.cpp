@@ -236,16 +236,32 @@ TEST_F(GnomeExtension, TwoMonitorsOfDifferentSizesShowSmokeEachAtItsSize) {
              looksLikeSmoke(png, 0, tops[index], width, height - tops[index], expected, &seen);
     })) << "monitor " << index << ": " << described(seen) << " (headless " << expected << ")";
   }
-  // What two monitors cost, for docs/costs.md.
+  // What two monitors cost, for docs/costs.md: seen, then the first one
+  // under a full-screen window, which pauses its Wisps and not the other's.
   std::vector<pid_t> wisps = wispsOf(*session);
   ASSERT_EQ(wisps.size(), 2u);
-  double before[3] = {processCpuSeconds(wisps[0]), processCpuSeconds(wisps[1]),
-                      processCpuSeconds(session->shellPid)};
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  double wispsCpu = processCpuSeconds(wisps[0]) - before[0] + processCpuSeconds(wisps[1]) - before[1];
-  double shellCpu = processCpuSeconds(session->shellPid) - before[2];
-  std::printf("two monitors shown, over 5 s: Wisps %.2f s, gnome-shell %.2f s of CPU\n", wispsCpu,
-              shellCpu);
+  auto measure = [&](const char* state) {
+    double before[3] = {processCpuSeconds(wisps[0]), processCpuSeconds(wisps[1]),
+                        processCpuSeconds(session->shellPid)};
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    double spent[3] = {processCpuSeconds(wisps[0]) - before[0],
+                       processCpuSeconds(wisps[1]) - before[1],
+                       processCpuSeconds(session->shellPid) - before[2]};
+    std::printf("two monitors, %s, over 5 s: Wisps %.2f s and %.2f s, gnome-shell %.2f s of CPU\n",
+                state, spent[0], spent[1], spent[2]);
+    return std::vector<double>(spent, spent + 3);
+  };
+  std::vector<double> seen = measure("both seen");
+  ChildProcess plain;
+  ASSERT_NO_FATAL_FAILURE(openWindow(&plain, "plain"));
+  ASSERT_TRUE(act("plain", "fullscreen"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int coveredMonitor = windowsOf(*session, "plain")[0].value("monitor", -1);
+  std::vector<double> covered = measure("one under a full-screen window");
+  int paused = 0;
+  for (int index = 0; index < 2; ++index)
+    paused += covered[index] <= 0.02 * seen[index];
+  EXPECT_EQ(paused, 1) << "the full-screen window is on monitor " << coveredMonitor;
 }
 
 // A maximized, then a full-screen window stops the monitor's Wisps; a
