@@ -374,27 +374,41 @@ TEST_F(GnomeExtension, TwentyTimesOnAndOffLeaveNoProcessAndNoFileDescriptor) {
 }
 
 // The app id alone is no pass: only a window of the client the extension
-// started goes behind the windows.
+// started goes behind the windows, even one that comes while the extension
+// waits for Wisps' own (held stopped meanwhile).
 TEST_F(GnomeExtension, AnotherClientWithWispsAppIdIsNotPutInTheBackground) {
   START_SHELL();
+  pid_t held = 0;
+  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+    ASSERT_TRUE(session->switchExtension(true));
+    std::vector<pid_t> wisps = wispsOf(*session);
+    ASSERT_EQ(wisps.size(), 1u);
+    kill(wisps[0], SIGSTOP);
+    if (windowsOf(*session, kAppId).empty()) {
+      held = wisps[0];
+    } else {  // its window came first: again
+      kill(wisps[0], SIGCONT);
+      ASSERT_TRUE(session->switchExtension(false));
+      ASSERT_TRUE(noWispsLeft());
+    }
+  }
+  ASSERT_NE(held, 0) << "Wisps' window always came before it could be held";
   ChildProcess impostor;
   ASSERT_NO_FATAL_FAILURE(openWindow(&impostor, kAppId));
-  ASSERT_TRUE(session->switchExtension(true));
-  ASSERT_TRUE(eventually(10000, [&] {
-    int taken = 0;
-    for (const json& window : windowsOf(*session, kAppId))
-      taken += window.value("inBackground", false) && window.value("shown", false);
-    return windowsOf(*session, kAppId).size() == 2 && taken == 1;
-  })) << session->ask("Windows");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<json> list = windowsOf(*session, kAppId);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_FALSE(list[0]["inBackground"].get<bool>()) << "the impostor was taken";
+  EXPECT_FALSE(list[0]["skipTaskbar"].get<bool>()) << "the impostor was left out of the window lists";
+  kill(held, SIGCONT);
+  ASSERT_TRUE(eventually(5000, [&] { return wispsShown(*session, 1); })) << session->ask("Windows");
   int inBackground = 0, listed = 0;
   for (const json& window : windowsOf(*session, kAppId)) {
     inBackground += window["inBackground"].get<bool>();
     listed += !window["skipTaskbar"].get<bool>();
   }
   EXPECT_EQ(inBackground, 1) << session->ask("Windows");
-  EXPECT_EQ(listed, 1) << "the impostor left out of the window lists, or Wisps put in";
-  EXPECT_EQ(wispsOf(*session).size(), 1u);
+  EXPECT_EQ(listed, 1) << session->ask("Windows");
 }
 
 }  // namespace
