@@ -85,9 +85,10 @@ def main():
             elif len(words) in (2, 3) and words[0] == "shot" and \
                     int(words[2] if len(words) == 3 else 0) < len(streams):
                 # A few frames, each replacing the last: the newest is kept.
-                # mutter sends one only when the picture changes: the last
-                # one again after 100 ms, so that a still monitor gives one.
                 node = nodes[streams[int(words[2]) if len(words) == 3 else 0]]
+                # mutter sends frames only as the screen changes, so a still
+                # one may give fewer than three: the last is sent again
+                # every 100 ms meanwhile.
                 pipeline = ["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % node,
                             "keepalive-time=100", "num-buffers=3", "!", "videoconvert", "!", "pngenc", "!",
                             "multifilesink", "location=" + words[1]]
