@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -262,6 +263,65 @@ TEST_F(GnomeExtension, TwoMonitorsOfDifferentSizesShowSmokeEachAtItsSize) {
   for (int index = 0; index < 2; ++index)
     paused += covered[index] <= 0.02 * seen[index];
   EXPECT_EQ(paused, 1) << "the full-screen window is on monitor " << coveredMonitor;
+}
+
+// mutter's monitor layout changed over its DisplayConfig API: `monitors`
+// are "(X, Y, CONNECTOR, MODE)", the first primary.
+bool applyMonitors(const ShellSession& session,
+                   const std::vector<std::tuple<int, int, std::string, std::string>>& monitors) {
+  const char* config = "org.gnome.Mutter.DisplayConfig";
+  unsigned serial = 0;
+  if (std::sscanf(session.call(config, "/org/gnome/Mutter/DisplayConfig",
+                               std::string(config) + ".GetCurrentState")
+                      .c_str(),
+                  "(uint32 %u,", &serial) != 1)
+    return false;
+  std::string logical;
+  for (const auto& m : monitors)
+    logical += std::string(logical.empty() ? "" : ", ") + "(" + std::to_string(std::get<0>(m)) +
+               ", " + std::to_string(std::get<1>(m)) + ", 1.0, 0, " +
+               (logical.empty() ? "true" : "false") + ", [('" + std::get<2>(m) + "', '" +
+               std::get<3>(m) + "', @a{sv} {})])";
+  return session.call(config, "/org/gnome/Mutter/DisplayConfig",
+                      std::string(config) + ".ApplyMonitorsConfig",
+                      std::to_string(serial) + " 1 \"[" + logical + "]\" \"@a{sv} {}\"") == "()\n";
+}
+
+// Each Wisps' place on the stage, by x then y.
+std::vector<std::pair<int, int>> wispsPlaces(const ShellSession& session) {
+  std::vector<std::pair<int, int>> places;
+  for (const json& window : windowsOf(session, kAppId))
+    if (window.value("inBackground", false) && window.value("shown", false))
+      places.emplace_back(window.value("stageX", -1), window.value("stageY", -1));
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+TEST_F(GnomeExtension, MonitorsRemovedAddedAndMovedAreFollowed) {
+  START_SHELL({{kMonitorWidth, kMonitorHeight}, {800, 600}});
+  ASSERT_TRUE(switchOn(2)) << session->ask("Windows");
+  std::string groupBefore = session->ask("Background");
+  const std::string first = "Meta-0", second = "Meta-1";
+  const std::string firstMode = "1280x720@60.000", secondMode = "800x600@60.000";
+  typedef std::vector<std::pair<int, int>> Places;
+  // The second monitor gone: its Wisps ends, the first's stays.
+  ASSERT_TRUE(applyMonitors(*session, {{0, 0, first, firstMode}}));
+  EXPECT_TRUE(eventually(5000, [&] { return wispsOf(*session).size() == 1; }));
+  EXPECT_TRUE(eventually(2000, [&] { return wispsPlaces(*session) == Places{{0, 0}}; }))
+      << session->ask("Windows");
+  // Back, below the first: a Wisps of its own there.
+  ASSERT_TRUE(applyMonitors(*session, {{0, 0, first, firstMode}, {0, kMonitorHeight, second, secondMode}}));
+  EXPECT_TRUE(eventually(5000, [&] {
+    return wispsPlaces(*session) == Places{{0, 0}, {0, kMonitorHeight}};
+  })) << session->ask("Windows");
+  // Moved right of it: the same Wisps follows.
+  std::vector<pid_t> placed = wispsOf(*session);
+  ASSERT_TRUE(applyMonitors(*session, {{0, 0, first, firstMode}, {kMonitorWidth, 0, second, secondMode}}));
+  EXPECT_TRUE(eventually(5000, [&] {
+    return wispsPlaces(*session) == Places{{0, 0}, {kMonitorWidth, 0}};
+  })) << session->ask("Windows");
+  EXPECT_EQ(wispsOf(*session), placed);
+  EXPECT_EQ(session->ask("Background"), groupBefore);
 }
 
 // A maximized, then a full-screen window stops the monitor's Wisps; a
