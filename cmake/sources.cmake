@@ -123,6 +123,7 @@ set(WISPS_WAYLAND_SOURCES
 # The `wisps` program's command line, which picks one of the hosts above.
 set(WISPS_LINUX_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/gnome_background.cpp
   platform/linux/session_bus.cpp
   platform/linux/savers_in_charge.cpp
   platform/linux/idle_instance.cpp
@@ -158,6 +159,7 @@ set(WISPS_WIN32_SOURCES
 # The parsers of outside input, which the fuzz targets drive.
 set(WISPS_PARSER_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/gnome_background.cpp
   platform/x11/window_ids.cpp
   platform/headless/headless_options.cpp
   platform/non_windows/run_settings.cpp
