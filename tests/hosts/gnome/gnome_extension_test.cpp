@@ -441,7 +441,12 @@ TEST_F(GnomeExtension, AnotherClientWithWispsAppIdIsNotPutInTheBackground) {
   pid_t held = 0;
   for (int attempt = 0; attempt < 5 && !held; ++attempt) {
     ASSERT_TRUE(session->switchExtension(true));
-    std::vector<pid_t> wisps = wispsOf(*session);
+    // GNOME 45 and later enable an extension after answering (its module
+    // loads asynchronously): Wisps is looked for closely until it comes.
+    std::vector<pid_t> wisps;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((wisps = wispsOf(*session)).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(wisps.size(), 1u);
     kill(wisps[0], SIGSTOP);
     if (windowsOf(*session, kAppId).empty()) {
