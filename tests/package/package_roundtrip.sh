@@ -1,6 +1,7 @@
 #!/bin/bash
-# The Debian package for real: installed into this machine with apt-get, its
-# own autopkgtest run on it, its xscreensaver hack run by the real daemon and
+# The Debian packages for real: wisps and, beside it, the GNOME Shell
+# extension's, installed into this machine with apt-get, their own
+# autopkgtest run on them, its xscreensaver hack run by the real daemon and
 # its menu entry by MATE's screen saver, its manual page found, and then
 # purged with none of its files left behind. Needs root (CI runs as root).
 #   package_roundtrip.sh DEB BUILD_DIR
@@ -13,14 +14,17 @@ fail() { echo "package round trip: $*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
 scratch="$(mktemp -d /tmp/wisps-roundtrip-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
-apt-get install -y --no-install-recommends "$deb" >/dev/null
-files="$(dpkg -L wisps | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
+extension="$(dirname "$deb")/gnome-shell-extension-wisps_$(dpkg-deb -f "$deb" Version)_all.deb"
+[ -f "$extension" ] || fail "no $extension beside $deb"
+apt-get install -y --no-install-recommends "$deb" "$extension" >/dev/null
+files="$(dpkg -L wisps gnome-shell-extension-wisps | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
 for path in /usr/bin/wisps /usr/libexec/xscreensaver/wisps /usr/share/xscreensaver/config/wisps.xml \
             /usr/share/applications/wisps.desktop /usr/share/applications/screensavers/wisps.desktop \
             /usr/share/metainfo/org.example.wisps.metainfo.xml /usr/share/doc/wisps/README.md.gz \
             /usr/share/doc/wisps/wisps.png /usr/share/doc/wisps/wisps.webp /usr/share/doc/wisps/wisps-web.png \
             /usr/share/icons/hicolor/{256x256,128x128,64x64,48x48,32x32,24x24,16x16}/apps/wisps.png \
-            /usr/lib/systemd/user/wisps-idle.service /usr/share/wisps/autostart/wisps-idle.desktop; do
+            /usr/lib/systemd/user/wisps-idle.service /usr/share/wisps/autostart/wisps-idle.desktop \
+            /usr/share/gnome-shell/extensions/wisps@example.org/{extension.js,metadata.json}; do
   grep -qx "$path" <<<"$files" || fail "$path is not in the package"
 done
 # The README's pages of detail go with it (compressed when they are large).
@@ -42,16 +46,16 @@ mkdir -p "$scratch/source/tests"
 cp -r "$root/debian" "$scratch/source/"
 mkdir -p "$scratch/source/tests/expected"
 cp "$root/tests/expected/headless_runs.txt" "$scratch/source/tests/expected/"
-autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$scratch/source/" -- null >"$scratch/autopkgtest.log" 2>&1 ||
+autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$extension" "$scratch/source/" -- null >"$scratch/autopkgtest.log" 2>&1 ||
   { cat "$scratch/autopkgtest.log"; fail "autopkgtest failed"; }
-grep -E '^(headless-png|digest) +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx 2 ||
-  { cat "$scratch/autopkgtest/summary"; fail "autopkgtest did not pass both tests"; }
+grep -E '^(headless-png|digest|gnome-extension) +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx 3 ||
+  { cat "$scratch/autopkgtest/summary"; fail "autopkgtest did not pass all three tests"; }
 
 WISPS_HACK=/usr/libexec/xscreensaver/wisps "$build/tests/xscreensaver_test" >/dev/null ||
   fail "the xscreensaver daemon did not run the installed hack"
 "$build/tests/mate_screensaver_test" >"$scratch/mate.log" 2>&1 ||
   { grep -v '^\[' "$scratch/mate.log" | tail -30; fail "MATE's screen saver did not run the installed entry"; }
-apt-get purge -y wisps >/dev/null
+apt-get purge -y wisps gnome-shell-extension-wisps >/dev/null
 left=""
 for path in $files; do [ -e "$path" ] && left="$left $path"; done
 [ -z "$left" ] || fail "left behind after purge:$left"
