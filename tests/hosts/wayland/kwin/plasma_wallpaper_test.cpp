@@ -180,7 +180,7 @@ TEST_F(PlasmaWallpaper, TheLockScreenShowsSmokeUnderTheClock) {
   ScreenColours colours;
   bool shown = eventually(kPictureTimeoutMs, [&] {
     colours = session.screenshot(0);
-    return (blueDominant(colours) && colours.lit >= 0.5 * headlessPicture().lit) || greeter.waitFor(0);
+    return smoke(colours) || greeter.waitFor(0);
   }) && !greeter.exited();
   EXPECT_TRUE(shown) << "lit " << colours.lit << ", mean " << colours.red << " " << colours.green << " "
                      << colours.blue << "\n" << greeter.errors().substr(0, 3000);
