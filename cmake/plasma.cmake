@@ -36,10 +36,21 @@ target_link_options(wisps_plasma PRIVATE -Wl,--no-undefined)
 # An uninstalled module is found through QML2_IMPORT_PATH=build/qml.
 configure_file(packaging/plasma/qmldir ${CMAKE_BINARY_DIR}/qml/org/example/wisps/qmldir COPYONLY)
 
-set(WISPS_QML_DIR ${CMAKE_INSTALL_LIBDIR}/qt5/qml CACHE PATH "Where Qt 5 finds QML modules")
+# Where this Qt finds QML modules, under the install prefix: Debian's is
+# lib/<multiarch>/qt5/qml below /usr.
+get_target_property(qmake Qt5::qmake IMPORTED_LOCATION)
+execute_process(COMMAND ${qmake} -query QT_INSTALL_QML OUTPUT_VARIABLE qt_qml_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX REPLACE "^/usr/" "" qt_qml_dir "${qt_qml_dir}")
+if(qt_qml_dir STREQUAL "" OR IS_ABSOLUTE "${qt_qml_dir}")
+  set(qt_qml_dir ${CMAKE_INSTALL_LIBDIR}/qt5/qml)
+endif()
+set(WISPS_QML_DIR ${qt_qml_dir} CACHE PATH "Where Qt 5 finds QML modules, below the prefix")
 install(TARGETS wisps_plasma LIBRARY DESTINATION ${WISPS_QML_DIR}/org/example/wisps)
 install(FILES packaging/plasma/qmldir DESTINATION ${WISPS_QML_DIR}/org/example/wisps)
 # Plasma finds wallpapers in share/plasma/wallpapers, by their Id.
-install(DIRECTORY packaging/plasma/wallpaper/ DESTINATION ${CMAKE_INSTALL_DATADIR}/plasma/wallpapers/org.example.wisps)
+install(DIRECTORY packaging/plasma/wallpaper/ DESTINATION ${CMAKE_INSTALL_DATADIR}/plasma/wallpapers/org.example.wisps.wallpaper)
 install(FILES ${CMAKE_BINARY_DIR}/icons/256x256/wisps.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/plasma/wallpapers/org.example.wisps/contents/images RENAME wisps.png)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/plasma/wallpapers/org.example.wisps.wallpaper/contents/images RENAME wisps.png)
+configure_file(packaging/plasma/org.example.wisps.wallpaper.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/org.example.wisps.wallpaper.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/org.example.wisps.wallpaper.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

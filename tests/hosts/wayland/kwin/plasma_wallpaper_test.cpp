@@ -21,7 +21,7 @@ namespace {
 
 const int kWidth = 640, kHeight = 480;
 const int kPictureTimeoutMs = 30000;
-const char* kWisps = "org.example.wisps";
+const char* kWisps = "org.example.wisps.wallpaper";
 const char* kColour = "org.kde.color";
 
 // The lit share and mean of what `wisps --headless` draws at this size
