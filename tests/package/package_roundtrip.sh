@@ -2,7 +2,9 @@
 # The Debian package for real: installed into this machine with apt-get, its
 # own autopkgtest run on it, its xscreensaver hack run by the real daemon and
 # its menu entry by MATE's screen saver, its manual page found, and then
-# purged with none of its files left behind. Needs root (CI runs as root).
+# purged with none of its files left behind. The Plasma wallpaper's package
+# beside it goes along on Debian 12, whose Plasma 5 it is for. Needs root
+# (CI runs as root).
 #   package_roundtrip.sh DEB BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -13,8 +15,13 @@ fail() { echo "package round trip: $*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
 scratch="$(mktemp -d /tmp/wisps-roundtrip-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
-apt-get install -y --no-install-recommends "$deb" >/dev/null
-files="$(dpkg -L wisps | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
+debs=("$deb") packages=(wisps) tests=2
+plasma_deb="$(dirname "$deb")/plasma-wallpaper-wisps_${deb##*/wisps_}"
+if [ "$("$root/scripts/debian-release")" = bookworm ] && [ -f "$plasma_deb" ]; then
+  debs+=("$plasma_deb") packages+=(plasma-wallpaper-wisps) tests=3
+fi
+apt-get install -y --no-install-recommends "${debs[@]}" >/dev/null
+files="$(dpkg -L "${packages[@]}" | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
 for path in /usr/bin/wisps /usr/libexec/xscreensaver/wisps /usr/share/xscreensaver/config/wisps.xml \
             /usr/share/applications/wisps.desktop /usr/share/applications/screensavers/wisps.desktop \
             /usr/share/metainfo/org.example.wisps.metainfo.xml /usr/share/doc/wisps/README.md.gz \
@@ -40,18 +47,23 @@ man -w wisps | grep -q '/usr/share/man/man6/wisps.6' || fail "man -w wisps finds
 # machine: the source they need is debian/ and the digest they check.
 mkdir -p "$scratch/source/tests"
 cp -r "$root/debian" "$scratch/source/"
+# Without the wallpaper's package its test goes too.
+if [ "$tests" = 2 ]; then
+  awk 'BEGIN { RS = ""; ORS = "\n\n" } !/Tests: plasma-wallpaper/' "$root/debian/tests/control" \
+    >"$scratch/source/debian/tests/control"
+fi
 mkdir -p "$scratch/source/tests/expected"
 cp "$root/tests/expected/headless_runs.txt" "$scratch/source/tests/expected/"
-autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$scratch/source/" -- null >"$scratch/autopkgtest.log" 2>&1 ||
+autopkgtest --output-dir "$scratch/autopkgtest" "${debs[@]}" "$scratch/source/" -- null >"$scratch/autopkgtest.log" 2>&1 ||
   { cat "$scratch/autopkgtest.log"; fail "autopkgtest failed"; }
-grep -E '^(headless-png|digest) +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx 2 ||
-  { cat "$scratch/autopkgtest/summary"; fail "autopkgtest did not pass both tests"; }
+grep -E '^(headless-png|digest|plasma-wallpaper) +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx "$tests" ||
+  { cat "$scratch/autopkgtest/summary"; fail "autopkgtest did not pass all $tests tests"; }
 
 WISPS_HACK=/usr/libexec/xscreensaver/wisps "$build/tests/xscreensaver_test" >/dev/null ||
   fail "the xscreensaver daemon did not run the installed hack"
 "$build/tests/mate_screensaver_test" >"$scratch/mate.log" 2>&1 ||
   { grep -v '^\[' "$scratch/mate.log" | tail -30; fail "MATE's screen saver did not run the installed entry"; }
-apt-get purge -y wisps >/dev/null
+apt-get purge -y "${packages[@]}" >/dev/null
 left=""
 for path in $files; do [ -e "$path" ] && left="$left $path"; done
 [ -z "$left" ] || fail "left behind after purge:$left"
