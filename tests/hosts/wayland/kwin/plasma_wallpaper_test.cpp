@@ -56,6 +56,15 @@ pid_t childOf(pid_t parent) {
   return child;
 }
 
+// What the process holds in memory now, in MiB; -1 when it cannot be read.
+double residentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  return -1;
+}
+
 class PlasmaWallpaper : public ::testing::Test {
  protected:
   KWinSession session{1, kWidth, kHeight};
@@ -133,12 +142,15 @@ TEST_F(PlasmaWallpaper, SmokeOnTheDesktopBelowThePanel) {
 // Maximized, full screen, minimized: no frames while covered, at the cost
 // of Plasma's plain colour wallpaper; frames again when the window goes.
 TEST_F(PlasmaWallpaper, ACoveringWindowStopsItsFrames) {
+  // Plasma starts with its picture wallpaper.
+  double image = shellCpu(), imageMemory = residentMiB(shell);
   ASSERT_TRUE(useWallpaper(kColour));
-  double colour = shellCpu();
+  double colour = shellCpu(), colourMemory = residentMiB(shell);
   ASSERT_TRUE(useWallpaper(kWisps));
   ASSERT_TRUE(showsSmoke());
   double shown = shellCpu();
-  std::printf("[ plasma ] plasmashell CPU over 5 s: colour wallpaper %.2f s, Wisps %.2f s\n", colour, shown);
+  std::printf("[ plasma ] plasmashell CPU over 5 s: picture wallpaper %.2f s, colour %.2f s, Wisps %.2f s; "
+              "resident %.0f, %.0f, %.0f MiB\n", image, colour, shown, imageMemory, colourMemory, residentMiB(shell));
   ASSERT_GT(shown, colour + 0.5) << "Wisps costs no more than a plain colour: nothing to see paused";
 
   KWinInput input(session);
