@@ -174,7 +174,6 @@ set(WISPS_PORTABLE_TESTS
 set(WISPS_PLASMA_SOURCES
   platform/plasma/qt_backend.cpp
   platform/plasma/frame_state.cpp
-  platform/plasma/saver_claim.cpp
   platform/plasma/item_frame.cpp
   platform/plasma/saver_item.cpp
   platform/plasma/saver_plugin.cpp

@@ -15,7 +15,7 @@ namespace {
 class SaverRenderer : public QQuickFramebufferObject::Renderer {
  public:
   ~SaverRenderer() override {
-    if (QOpenGLContext::currentContext()) endItemSaver(&saver, this);
+    if (QOpenGLContext::currentContext()) endItemSaver(&saver);
   }
   QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
     return new QOpenGLFramebufferObject(size);
@@ -23,13 +23,13 @@ class SaverRenderer : public QQuickFramebufferObject::Renderer {
   void synchronize(QQuickFramebufferObject* item) override { window = item->window(); }
   void render() override {
     QOpenGLFramebufferObject* target = framebufferObject();
-    drawItemFrame(&saver, this, target->width(), target->height());
+    drawItemFrame(&saver, target->width(), target->height());
     // Qt's own reset too, for what it keeps track of itself.
     if (window) window->resetOpenGLState();
   }
 
  private:
-  ItemSaver saver = {nullptr};
+  ItemSaver saver;
   QQuickWindow* window = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,7 +68,8 @@ double residentMiB(pid_t pid) {
 
 class PlasmaWallpaper : public ::testing::Test {
  protected:
-  KWinSession session{1, kWidth, kHeight};
+  explicit PlasmaWallpaper(int outputs = 1) : session(outputs, kWidth, kHeight) {}
+  KWinSession session;
   pid_t shell = -1;
 
   void SetUp() override {
@@ -92,12 +94,12 @@ class PlasmaWallpaper : public ::testing::Test {
                        "[\\\"Wallpaper\\\", \\\"" + id + "\\\", \\\"General\\\"]; })'\" >/dev/null") == 0;
   }
 
-  bool showsSmoke() {
+  bool showsSmoke(int output = 0) {
     ScreenColours colours;
-    bool shown = eventually(kPictureTimeoutMs, [&] { return smoke(colours = session.screenshot(0)); });
+    bool shown = eventually(kPictureTimeoutMs, [&] { return smoke(colours = session.screenshot(output)); });
     if (!shown)
-      std::printf("[ plasma ] lit %.3f (headless %.3f), mean %.0f %.0f %.0f\n%s\n", colours.lit,
-                  headlessPicture().lit, colours.red, colours.green, colours.blue,
+      std::printf("[ plasma output %d ] lit %.3f (headless %.3f), mean %.0f %.0f %.0f\n%s\n", output,
+                  colours.lit, headlessPicture().lit, colours.red, colours.green, colours.blue,
                   session.plasma.errors().substr(0, 3000).c_str());
     return shown;
   }
@@ -137,6 +139,45 @@ TEST_F(PlasmaWallpaper, SmokeOnTheDesktopBelowThePanel) {
   PngPicture later;
   ASSERT_TRUE(readPngFile(session.screenshotFile(0), &later));
   EXPECT_NE(picture.bytes, later.bytes) << "the smoke stands still";
+}
+
+// Two screens, two savers: each output its own smoke, both moving.
+class PlasmaTwoOutputs : public PlasmaWallpaper {
+ protected:
+  PlasmaTwoOutputs() : PlasmaWallpaper(2) {}
+};
+
+TEST_F(PlasmaTwoOutputs, EachScreenHasSmokeOfItsOwn) {
+  ASSERT_TRUE(useWallpaper(kWisps));
+  std::vector<uint8_t> first[2], later[2];
+  for (int output : {0, 1}) {
+    ASSERT_TRUE(showsSmoke(output));
+    PngPicture picture;
+    ASSERT_TRUE(readPngFile(session.screenshotFile(output), &picture));
+    first[output] = picture.bytes;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int output : {0, 1}) {
+    PngPicture picture;
+    ASSERT_TRUE(readPngFile(session.screenshotFile(output), &picture));
+    later[output] = picture.bytes;
+    EXPECT_NE(first[output], later[output]) << "output " << output << " stands still";
+  }
+  // Where each output's smoke is: savers of their own put it in different
+  // places, one saver shared by both puts it in the same (the panel on the
+  // first output left out).
+  double both = 0, either = 0;
+  for (int y = 0; y < session.panel.y; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      size_t at = (static_cast<size_t>(y) * kWidth + x) * 3;
+      bool lit[2];
+      for (int output : {0, 1}) lit[output] = isLit(later[output][at], later[output][at + 1], later[output][at + 2]);
+      both += lit[0] && lit[1];
+      either += lit[0] || lit[1];
+    }
+  double overlap = either > 0 ? both / either : 1;
+  std::printf("[ plasma ] smoke lit on both outputs: %.2f of where it is lit on either\n", overlap);
+  EXPECT_LT(overlap, 0.6) << "the two outputs show the same smoke";
 }
 
 // Maximized, full screen, minimized: no frames while covered, at the cost
