@@ -176,6 +176,8 @@ TEST_F(PlasmaTwoOutputs, EachScreenHasSmokeOfItsOwn) {
       either += lit[0] || lit[1];
     }
   double overlap = either > 0 ? both / either : 1;
+  std::printf("[ plasma ] plasmashell CPU over 5 s with Wisps on two outputs: %.2f s, resident %.0f MiB\n",
+              shellCpu(), residentMiB(shell));
   std::printf("[ plasma ] smoke lit on both outputs: %.2f of where it is lit on either\n", overlap);
   EXPECT_LT(overlap, 0.6) << "the two outputs show the same smoke";
 }
