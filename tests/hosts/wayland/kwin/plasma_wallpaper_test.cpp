@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -68,12 +69,16 @@ double residentMiB(pid_t pid) {
 
 class PlasmaWallpaper : public ::testing::Test {
  protected:
-  explicit PlasmaWallpaper(int outputs = 1) : session(outputs, kWidth, kHeight) {}
-  KWinSession session;
+  explicit PlasmaWallpaper(int outputs = 1) : outputs(outputs) {}
+  const int outputs;
+  // Made once the wallpaper can run there: KWin 6 comes with Plasma 6.
+  std::unique_ptr<KWinSession> started;
   pid_t shell = -1;
 
   void SetUp() override {
-    if (kwinVersion() >= 6) GTEST_SKIP() << "the wallpaper is built for Plasma 5";
+    if (kwinVersion() >= 6) GTEST_SKIP() << "the wallpaper is built for Plasma 5, and KWin 6 comes with Plasma 6";
+    started = std::make_unique<KWinSession>(outputs, kWidth, kHeight);
+    KWinSession& session = *started;
     ASSERT_TRUE(session.running()) << "KWin did not start: " << session.group.errors();
     ASSERT_GT(headlessPicture().lit, 0.1) << "no headless picture to compare with";
     std::string wallpapers = session.dir + "/home/.local/share/plasma/wallpapers";
@@ -86,9 +91,11 @@ class PlasmaWallpaper : public ::testing::Test {
     ASSERT_GT(shell, 0);
   }
 
+  KWinSession& session() { return *started; }
+
   // Every desktop's wallpaper, as Plasma's settings switch it.
   bool useWallpaper(const std::string& id) {
-    return session.run("gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell --method "
+    return session().run("gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell --method "
                        "org.kde.PlasmaShell.evaluateScript \"'desktops().forEach(function(d) { "
                        "d.wallpaperPlugin = \\\"" + id + "\\\"; d.currentConfigGroup = "
                        "[\\\"Wallpaper\\\", \\\"" + id + "\\\", \\\"General\\\"]; })'\" >/dev/null") == 0;
@@ -96,11 +103,11 @@ class PlasmaWallpaper : public ::testing::Test {
 
   bool showsSmoke(int output = 0) {
     ScreenColours colours;
-    bool shown = eventually(kPictureTimeoutMs, [&] { return smoke(colours = session.screenshot(output)); });
+    bool shown = eventually(kPictureTimeoutMs, [&] { return smoke(colours = session().screenshot(output)); });
     if (!shown)
       std::printf("[ plasma output %d ] lit %.3f (headless %.3f), mean %.0f %.0f %.0f\n%s\n", output,
                   colours.lit, headlessPicture().lit, colours.red, colours.green, colours.blue,
-                  session.plasma.errors().substr(0, 3000).c_str());
+                  session().plasma.errors().substr(0, 3000).c_str());
     return shown;
   }
 
@@ -114,18 +121,18 @@ class PlasmaWallpaper : public ::testing::Test {
 
   // A KWin script on the one normal window.
   bool onTheWindow(const std::string& change) {
-    return session.runScript(std::string(kKWinEveryWindow) + "\n  if (window.normalWindow) { " + change + " }\n");
+    return session().runScript(std::string(kKWinEveryWindow) + "\n  if (window.normalWindow) { " + change + " }\n");
   }
 };
 
 TEST_F(PlasmaWallpaper, SmokeOnTheDesktopBelowThePanel) {
   ASSERT_TRUE(useWallpaper(kWisps));
   ASSERT_TRUE(showsSmoke());
-  std::string shot = session.screenshotFile(0);
+  std::string shot = session().screenshotFile(0);
   PngPicture picture;
   ASSERT_TRUE(readPngFile(shot, &picture));
   // The panel: light grey over its whole width.
-  const KWinSession::Area& panel = session.panel;
+  const KWinSession::Area& panel = session().panel;
   double panelLit = 0, count = 0;
   for (int y = panel.y + panel.height / 4; y < panel.y + panel.height * 3 / 4 && y < picture.height; ++y)
     for (int x = panel.x; x < panel.x + panel.width && x < picture.width; ++x) {
@@ -137,7 +144,7 @@ TEST_F(PlasmaWallpaper, SmokeOnTheDesktopBelowThePanel) {
   // Moving: a later picture differs.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   PngPicture later;
-  ASSERT_TRUE(readPngFile(session.screenshotFile(0), &later));
+  ASSERT_TRUE(readPngFile(session().screenshotFile(0), &later));
   EXPECT_NE(picture.bytes, later.bytes) << "the smoke stands still";
 }
 
@@ -153,13 +160,13 @@ TEST_F(PlasmaTwoOutputs, EachScreenHasSmokeOfItsOwn) {
   for (int output : {0, 1}) {
     ASSERT_TRUE(showsSmoke(output));
     PngPicture picture;
-    ASSERT_TRUE(readPngFile(session.screenshotFile(output), &picture));
+    ASSERT_TRUE(readPngFile(session().screenshotFile(output), &picture));
     first[output] = picture.bytes;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   for (int output : {0, 1}) {
     PngPicture picture;
-    ASSERT_TRUE(readPngFile(session.screenshotFile(output), &picture));
+    ASSERT_TRUE(readPngFile(session().screenshotFile(output), &picture));
     later[output] = picture.bytes;
     EXPECT_NE(first[output], later[output]) << "output " << output << " stands still";
   }
@@ -167,7 +174,7 @@ TEST_F(PlasmaTwoOutputs, EachScreenHasSmokeOfItsOwn) {
   // places, one saver shared by both puts it in the same (the panel on the
   // first output left out).
   double both = 0, either = 0;
-  for (int y = 0; y < session.panel.y; ++y)
+  for (int y = 0; y < session().panel.y; ++y)
     for (int x = 0; x < kWidth; ++x) {
       size_t at = (static_cast<size_t>(y) * kWidth + x) * 3;
       bool lit[2];
@@ -196,7 +203,7 @@ TEST_F(PlasmaWallpaper, ACoveringWindowStopsItsFrames) {
               "resident %.0f, %.0f, %.0f MiB\n", image, colour, shown, imageMemory, colourMemory, residentMiB(shell));
   ASSERT_GT(shown, colour + 0.5) << "Wisps costs no more than a plain colour: nothing to see paused";
 
-  KWinInput input(session);
+  KWinInput input(session());
   ASSERT_TRUE(input.ready()) << input.helper.errors();
   ASSERT_TRUE(input.send("window wisps-cover 300 200"));
   // Within 2 % of one processor over the five seconds.
@@ -224,17 +231,17 @@ TEST_F(PlasmaWallpaper, ACoveringWindowStopsItsFrames) {
 // in kscreenlockerrc: smoke under its clock.
 TEST_F(PlasmaWallpaper, TheLockScreenShowsSmokeUnderTheClock) {
   {
-    std::ofstream config(session.dir + "/home/.config/kscreenlockerrc");
+    std::ofstream config(session().dir + "/home/.config/kscreenlockerrc");
     config << "[Greeter]\nWallpaperPlugin=" << kWisps << "\n";
   }
   ChildProcess greeter;
-  std::vector<std::string> environment = session.environment();
-  environment.insert(environment.end(), {"HOME=" + session.dir + "/home", "QT_QPA_PLATFORM=wayland", "DISPLAY=",
+  std::vector<std::string> environment = session().environment();
+  environment.insert(environment.end(), {"HOME=" + session().dir + "/home", "QT_QPA_PLATFORM=wayland", "DISPLAY=",
                                          "QML2_IMPORT_PATH=" WISPS_QML_DIR});
   ASSERT_TRUE(greeter.start({"/usr/lib/x86_64-linux-gnu/libexec/kscreenlocker_greet", "--testing"}, environment));
   ScreenColours colours;
   bool shown = eventually(kPictureTimeoutMs, [&] {
-    colours = session.screenshot(0);
+    colours = session().screenshot(0);
     return smoke(colours) || greeter.waitFor(0);
   }) && !greeter.exited();
   EXPECT_TRUE(shown) << "lit " << colours.lit << ", mean " << colours.red << " " << colours.green << " "
