@@ -6,7 +6,6 @@
 #include "platform/plasma/item_frame.h"
 #include "shell/frame_period.h"
 
-#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QQuickWindow>
 
@@ -14,9 +13,10 @@ namespace {
 
 class SaverRenderer : public QQuickFramebufferObject::Renderer {
  public:
-  ~SaverRenderer() override {
-    if (QOpenGLContext::currentContext()) endItemSaver(&saver);
-  }
+  // Qt deletes the renderer on the render thread, its context current; were
+  // it not, the texture's deletion would go nowhere, and the saver and its
+  // window must go all the same.
+  ~SaverRenderer() override { endItemSaver(&saver); }
   QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
     return new QOpenGLFramebufferObject(size);
   }

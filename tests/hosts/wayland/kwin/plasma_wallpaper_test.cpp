@@ -148,6 +148,24 @@ TEST_F(PlasmaWallpaper, SmokeOnTheDesktopBelowThePanel) {
   EXPECT_NE(picture.bytes, later.bytes) << "the smoke stands still";
 }
 
+// Switched to and fro, as a user trying wallpapers does: smoke every time,
+// more times than the process has saver windows, and memory flat.
+TEST_F(PlasmaWallpaper, SwitchedToAndFroItComesBackEveryTime) {
+  const int kSwitches = 12;
+  double memory[kSwitches] = {};
+  for (int i = 0; i < kSwitches; ++i) {
+    SCOPED_TRACE("switch " + std::to_string(i + 1));
+    ASSERT_TRUE(useWallpaper(kWisps));
+    ASSERT_TRUE(showsSmoke());
+    ASSERT_TRUE(useWallpaper(kColour));
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return !smoke(session().screenshot(0)); }));
+    memory[i] = residentMiB(shell);
+  }
+  std::printf("[ plasma ] plasmashell resident after switch 2: %.0f MiB, after %d: %.0f MiB\n", memory[1], kSwitches,
+              memory[kSwitches - 1]);
+  EXPECT_LT(memory[kSwitches - 1] - memory[1], 10) << "memory grows with every switch";
+}
+
 // Two screens, two savers: each output its own smoke, both moving.
 class PlasmaTwoOutputs : public PlasmaWallpaper {
  protected:
