@@ -116,9 +116,14 @@ void openSurface(WaylandHost* host) {
 void followSize(WaylandHost* host) {
   SaverSurface* surface = &host->surface;
   if (!surface->configured) return;
-  bool window = host->mode == SaverMode::Window;
+  // The extension's window is a window of the size asked until the Shell
+  // configures another.
+  bool background = host->backgroundWidth > 0;
+  bool window = host->mode == SaverMode::Window || background;
+  bool unsized = surface->configuredWidth <= 0 || surface->configuredHeight <= 0;
   int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
-  if (!placedSize(surface->configuredWidth, surface->configuredHeight,
+  if (!placedSize(background && unsized ? host->backgroundWidth : surface->configuredWidth,
+                  background && unsized ? host->backgroundHeight : surface->configuredHeight,
                   window ? nullptr : &host->globals.outputs[host->output], &width, &height))
     return;
   surface->logicalWidth = width;

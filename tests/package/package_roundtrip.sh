@@ -2,9 +2,8 @@
 # The Debian package for real: installed into this machine with apt-get, its
 # own autopkgtest run on it, its xscreensaver hack run by the real daemon and
 # its menu entry by MATE's screen saver, its manual page found, and then
-# purged with none of its files left behind. The Plasma wallpaper's package
-# beside it goes along on Debian 12, whose Plasma 5 it is for. Needs root
-# (CI runs as root).
+# purged with none of its files left behind; the source's other packages
+# lying beside it go along. Needs root (CI runs as root).
 #   package_roundtrip.sh DEB BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -15,11 +14,19 @@ fail() { echo "package round trip: $*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
 scratch="$(mktemp -d /tmp/wisps-roundtrip-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
-debs=("$deb") packages=(wisps) tests=2
-plasma_deb="$(dirname "$deb")/plasma-wallpaper-wisps_${deb##*/wisps_}"
-if [ "$("$root/scripts/debian-release")" = bookworm ] && [ -f "$plasma_deb" ]; then
-  debs+=("$plasma_deb") packages+=(plasma-wallpaper-wisps) tests=3
-fi
+# The source's other binary packages go along where their deb lies beside
+# DEB; the Plasma wallpaper's only on Debian 12, whose Plasma 5 it is for.
+debs=("$deb") packages=(wisps) left_out=()
+version="${deb##*/wisps_}" version="${version%%_*}"
+for package in $(sed -n 's/^Package: *//p' "$root/debian/control"); do
+  [ "$package" = wisps ] && continue
+  beside="$(find "$(dirname "$deb")" -maxdepth 1 -name "${package}_${version}_*.deb" | head -n 1)"
+  if [ -n "$beside" ] && { [ "$package" != plasma-wallpaper-wisps ] || [ "$("$root/scripts/debian-release")" = bookworm ]; }; then
+    debs+=("$beside") packages+=("$package")
+  else
+    left_out+=("$package")
+  fi
+done
 apt-get install -y --no-install-recommends "${debs[@]}" >/dev/null
 files="$(dpkg -L "${packages[@]}" | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
 for path in /usr/bin/wisps /usr/libexec/xscreensaver/wisps /usr/share/xscreensaver/config/wisps.xml \
@@ -47,16 +54,17 @@ man -w wisps | grep -q '/usr/share/man/man6/wisps.6' || fail "man -w wisps finds
 # machine: the source they need is debian/ and the digest they check.
 mkdir -p "$scratch/source/tests"
 cp -r "$root/debian" "$scratch/source/"
-# Without the wallpaper's package its test goes too.
-if [ "$tests" = 2 ]; then
-  awk 'BEGIN { RS = ""; ORS = "\n\n" } !/Tests: plasma-wallpaper/' "$root/debian/tests/control" \
-    >"$scratch/source/debian/tests/control"
-fi
+# The tests of a package left out go with it.
+for package in "${left_out[@]}"; do
+  awk -v package="$package" 'BEGIN { RS = ""; ORS = "\n\n" } $0 !~ "Depends: " package "[ ,\n]"' \
+    "$scratch/source/debian/tests/control" >"$scratch/control" && mv "$scratch/control" "$scratch/source/debian/tests/control"
+done
+tests="$(grep -c '^Tests:' "$scratch/source/debian/tests/control")"
 mkdir -p "$scratch/source/tests/expected"
 cp "$root/tests/expected/headless_runs.txt" "$scratch/source/tests/expected/"
 autopkgtest --output-dir "$scratch/autopkgtest" "${debs[@]}" "$scratch/source/" -- null >"$scratch/autopkgtest.log" 2>&1 ||
   { cat "$scratch/autopkgtest.log"; fail "autopkgtest failed"; }
-grep -E '^(headless-png|digest|plasma-wallpaper) +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx "$tests" ||
+grep -E '^[a-z-]+ +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx "$tests" ||
   { cat "$scratch/autopkgtest/summary"; fail "autopkgtest did not pass all $tests tests"; }
 
 WISPS_HACK=/usr/libexec/xscreensaver/wisps "$build/tests/xscreensaver_test" >/dev/null ||

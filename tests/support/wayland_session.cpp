@@ -166,73 +166,6 @@ std::string SwaySession::screenshotFile(const std::string& output) const {
   return run("timeout 10 grim -o " + output + " " + path + " 2>/dev/null") == 0 ? path : "";
 }
 
-double doubledBlockShare(const std::string& path) {
-  PngPicture picture;
-  if (!readPngFile(path, &picture)) return -1;
-  size_t width = picture.width, stride = width * 3;
-  auto pixel = [&](size_t x, size_t y) {
-    const uint8_t* p = &picture.bytes[y * stride + x * 3];
-    return (p[0] << 16) | (p[1] << 8) | p[2];
-  };
-  auto lit = [](int rgb) { return isLit(rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff); };
-  double blocks = 0, doubled = 0;
-  for (size_t y = 0; y + 1 < static_cast<size_t>(picture.height); y += 2) {
-    for (size_t x = 0; x + 1 < width; x += 2) {
-      int a = pixel(x, y), b = pixel(x + 1, y), c = pixel(x, y + 1), d = pixel(x + 1, y + 1);
-      if (!lit(a) && !lit(b) && !lit(c) && !lit(d)) continue;
-      blocks += 1;
-      if (a == b && a == c && a == d) doubled += 1;
-    }
-  }
-  return blocks > 0 ? doubled / blocks : -1;
-}
-
-ScreenColours readPng(const std::string& path) { return readPngArea(path, 0, 0, 1 << 30, 1 << 30); }
-
-ScreenColours readPngArea(const std::string& path, int x, int y, int width, int height) {
-  ScreenColours colours;
-  PngPicture picture;
-  if (!readPngFile(path, &picture)) return colours;
-  int right = std::min<int>(picture.width, x + std::min(width, picture.width));
-  int bottom = std::min<int>(picture.height, y + std::min(height, picture.height));
-  x = std::max(x, 0), y = std::max(y, 0);
-  if (right <= x || bottom <= y) return colours;
-  colours.width = right - x;
-  colours.height = bottom - y;
-  double lit = 0;
-  for (int row = y; row < bottom; ++row) {
-    for (int column = x; column < right; ++column) {
-      const uint8_t* p = &picture.bytes[(static_cast<size_t>(row) * picture.width + column) * 3];
-      int r = p[0], g = p[1], b = p[2];
-      if (!isLit(r, g, b)) continue;
-      lit += 1;
-      colours.red += r, colours.green += g, colours.blue += b;
-    }
-  }
-  if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
-  colours.lit = lit / (static_cast<double>(colours.width) * colours.height);
-  return colours;
-}
-
-double shareOfColour(const std::string& path, int red, int green, int blue) {
-  PngPicture picture;
-  if (!readPngFile(path, &picture) || picture.bytes.empty()) return -1;
-  const std::vector<uint8_t>& rgb = picture.bytes;
-  size_t same = 0;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    if (rgb[i] == red && rgb[i + 1] == green && rgb[i + 2] == blue) ++same;
-  return same / (rgb.size() / 3.0);
-}
-
-bool plainPicture(const std::string& path) {
-  PngPicture picture;
-  if (!readPngFile(path, &picture) || picture.bytes.size() < 3) return false;
-  const std::vector<uint8_t>& rgb = picture.bytes;
-  for (size_t i = 3; i + 2 < rgb.size(); i += 3)
-    if (rgb[i] != rgb[0] || rgb[i + 1] != rgb[1] || rgb[i + 2] != rgb[2]) return false;
-  return true;
-}
-
 double cpuSeconds(pid_t pid) {
   std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
   size_t end = stat.rfind(')');  // the name may hold spaces
@@ -412,17 +345,4 @@ void PointerHelper::send(const std::string& line) {
   std::string text = line + "\n";
   if (commands < 0 || write(commands, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
     std::fprintf(stderr, "pointer helper: could not send '%s'\n", line.c_str());
-}
-
-std::vector<pid_t> childrenOf(pid_t pid) {
-  std::string list =
-      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<pid_t> pids;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = list.find(' ', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
-    at = end + 1;
-  }
-  return pids;
 }
