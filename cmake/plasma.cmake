@@ -22,7 +22,7 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Quick Qml)
 add_library(wisps_plasma MODULE
   ${WISPS_CORE_SOURCES}
   ${WISPS_COMMON_SOURCES}
-  ${WISPS_POSIX_SOURCES}
+  ${WISPS_NON_WINDOWS_SOURCES}
   platform/non_windows/real_clocks.cpp
   platform/non_windows/process_id.cpp
   platform/non_windows/gl_calls.cpp
