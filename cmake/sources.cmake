@@ -52,6 +52,7 @@ set(WISPS_NATIVE_POSIX_SOURCES
   platform/non_windows/real_clocks.cpp
   platform/non_windows/process_id.cpp
   platform/non_windows/stop_signals.cpp
+  platform/non_windows/child_processes.cpp
   platform/non_windows/idle_loop.cpp
   platform/non_windows/gl_calls.cpp
   platform/non_windows/gl_readback.cpp
@@ -82,6 +83,7 @@ set(WISPS_X11_SOURCES
   platform/x11/screen_power.cpp
   platform/x11/monitors.cpp
   platform/x11/monitor_processes.cpp
+  platform/x11/monitor_takeover.cpp
   platform/x11/window_icon.cpp
   platform/x11/window_manners.cpp
   platform/x11/window_following.cpp
@@ -115,7 +117,9 @@ set(WISPS_WAYLAND_SOURCES
 # The `wisps` program's command line, which picks one of the hosts above.
 set(WISPS_LINUX_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/session_bus.cpp
   platform/linux/savers_in_charge.cpp
+  platform/linux/idle_instance.cpp
   platform/linux/gnome_idle.cpp
 )
 

@@ -207,17 +207,16 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
     *error = "--wayland: -p, -root and -window-id name X windows";
     return false;
   }
-  if (command.xdgFullScreen &&
-      ((command.kind != CommandKind::Desktop && command.kind != CommandKind::Idle) ||
-       command.mode != SaverMode::FullScreen ||
-       command.server == DisplayServer::X11)) {
-    *error = "--xdg-fullscreen goes with -s on Wayland";
+  bool saverKind = command.kind == CommandKind::Desktop || command.kind == CommandKind::Idle;
+  if (command.xdgFullScreen && (!saverKind || command.mode != SaverMode::FullScreen ||
+                                command.server == DisplayServer::X11)) {
+    *error = "--xdg-fullscreen goes with -s or --idle on Wayland";
     return false;
   }
-  if (command.span && (command.kind != CommandKind::Desktop ||
+  if (command.span && (!saverKind ||
                        command.mode != SaverMode::FullScreen ||
                        command.server == DisplayServer::Wayland)) {
-    *error = "--span goes with -s on X11";
+    *error = "--span goes with -s or --idle on X11";
     return false;
   }
   return true;
@@ -269,10 +268,19 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
   return serverFits(*command, forced, error) && layerFits(*command, layer, error);
 }
 
+std::vector<std::string> fullScreenArguments(const CommandLine& command, DisplayServer server) {
+  std::vector<std::string> arguments = {"-s"};
+  if (server != DisplayServer::Any)
+    arguments.push_back(server == DisplayServer::X11 ? "--x11" : "--wayland");
+  if (command.xdgFullScreen) arguments.push_back("--xdg-fullscreen");
+  if (command.span) arguments.push_back("--span");
+  return arguments;
+}
+
 const char* commandUsage() {
   return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
          "       wisps --wallpaper [--wallpaper-layer bottom | background]\n"
-         "       wisps --idle SECONDS\n"
+         "       wisps --idle SECONDS [--x11 | --wayland] [--span | --xdg-fullscreen]\n"
          "       wisps --headless [options]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
          "  (no option)            the saver in a window; Escape or q closes it\n"
@@ -289,11 +297,12 @@ const char* commandUsage() {
          "                         background (beside it, below desktop icons)\n"
          "  --idle SECONDS         stays running: after SECONDS without input, full\n"
          "                         screen as -s until input, then waits again; it\n"
-         "                         does not lock. Until stopped (SIGTERM)\n"
-         "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
-         "                         the compositor offers layer-shell overlays\n"
-         "  --span                 with -s on X11: one picture across all monitors,\n"
-         "                         not one on each\n"
+         "                         does not lock. Until stopped (SIGTERM); one per\n"
+         "                         session\n"
+         "  --xdg-fullscreen       with -s or --idle on Wayland: a full-screen window,\n"
+         "                         even where the compositor offers layer-shell overlays\n"
+         "  --span                 with -s or --idle on X11: one picture across all\n"
+         "                         monitors, not one on each\n"
          "  -c, /c                 configure: there is nothing to configure\n"
          "  --x11, --wayland       use that display server, anywhere on the line (by\n"
          "                         default Wayland when WAYLAND_DISPLAY names one that\n"
