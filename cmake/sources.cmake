@@ -7,6 +7,7 @@ set(WISPS_CORE_SOURCES
   base/random.cpp
   base/clock.cpp
   base/allocation.cpp
+  shell/saver_state.cpp
   shell/saver_proc.cpp
   shell/drawing_surface.cpp
   shell/preset_table.cpp
@@ -32,11 +33,12 @@ set(WISPS_COMMON_SOURCES
   platform/common/virtual_clock.cpp
   platform/common/motion_choice.cpp
   platform/common/draw_digest.cpp
+  platform/common/shared_state.cpp
 )
 
 # The project's Win32 names and what every host without Windows shares,
 # the browser's included.
-set(WISPS_POSIX_SOURCES
+set(WISPS_NON_WINDOWS_SOURCES
   platform/non_windows/win32_names.cpp
   platform/non_windows/saver_window.cpp
   platform/non_windows/tick_schedule.cpp
@@ -59,12 +61,16 @@ set(WISPS_NATIVE_POSIX_SOURCES
   platform/non_windows/kept_picture.cpp
   platform/non_windows/tick_loop.cpp
   platform/non_windows/egl_configs.cpp
+  platform/non_windows/egl_context.cpp
 )
 
 set(WISPS_HEADLESS_SOURCES
   platform/headless/surfaceless_backend.cpp
   platform/headless/png_writer.cpp
   platform/headless/path_parts.cpp
+  platform/headless/output_record.cpp
+  platform/headless/kill_point.cpp
+  platform/headless/move_marker.cpp
   platform/headless/output_file.cpp
   platform/headless/replacement_file.cpp
   platform/headless/output_stream.cpp
@@ -126,7 +132,7 @@ set(WISPS_LINUX_SOURCES
 set(WISPS_WEB_SOURCES
   platform/web/real_clocks.cpp
   platform/web/page_identity.cpp
-  platform/web/web_gl.cpp
+  platform/web/web_gl_layer.cpp
   platform/web/webgl_program.cpp
   platform/web/web_mipmaps.cpp
   platform/web/box_mipmaps.cpp

@@ -4,6 +4,7 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -68,8 +69,11 @@ SwaySession::SwaySession(const SwaySession& outer, int outputs) : host(&outer) {
   std::string lines = "output WL-1 resolution 640x480 position 0 0\n";
   for (int i = 2; i <= 40; ++i)
     lines += "output WL-" + std::to_string(i) + " resolution 640x480 position 640 0\n";
-  // The host keeps each output's window at the size it asks for.
-  outer.message("'for_window [app_id=\"wlroots\"] floating enable'");
+  // The host keeps each output's window at the size it asks for, WL-1's
+  // on its first output and the others' on its second: a window the host
+  // covers gets no frames from sway 1.10, so its output would never draw.
+  outer.message("'for_window [app_id=\"wlroots\"] floating enable, move absolute position 640 0'");
+  outer.message("'for_window [title=\"wlroots - WL-1\"] move absolute position 0 0'");
   start(lines + "focus_follows_mouse no\n",
         {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + std::to_string(outputs),
          "WAYLAND_DISPLAY=" + outer.runtimeDir + "/" + outer.socket},
@@ -135,6 +139,12 @@ std::string SwaySession::message(const std::string& arguments) const {
   return readFile(out);
 }
 
+int SwaySession::minorVersion() const {
+  std::string answer = message("-t get_version");
+  size_t at = answer.find("\"minor\":");
+  return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 8);
+}
+
 ScreenColours SwaySession::screenshot(const std::string& output) const {
   std::string path = screenshotFile(output);
   return path.empty() ? ScreenColours{} : readPng(path);
@@ -156,64 +166,6 @@ std::string SwaySession::screenshotFile(const std::string& output) const {
   return run("timeout 10 grim -o " + output + " " + path + " 2>/dev/null") == 0 ? path : "";
 }
 
-double doubledBlockShare(const std::string& path) {
-  PngPicture picture;
-  if (!readPngFile(path, &picture)) return -1;
-  size_t width = picture.width, stride = width * 3;
-  auto pixel = [&](size_t x, size_t y) {
-    const uint8_t* p = &picture.bytes[y * stride + x * 3];
-    return (p[0] << 16) | (p[1] << 8) | p[2];
-  };
-  auto lit = [](int rgb) { return isLit(rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff); };
-  double blocks = 0, doubled = 0;
-  for (size_t y = 0; y + 1 < static_cast<size_t>(picture.height); y += 2) {
-    for (size_t x = 0; x + 1 < width; x += 2) {
-      int a = pixel(x, y), b = pixel(x + 1, y), c = pixel(x, y + 1), d = pixel(x + 1, y + 1);
-      if (!lit(a) && !lit(b) && !lit(c) && !lit(d)) continue;
-      blocks += 1;
-      if (a == b && a == c && a == d) doubled += 1;
-    }
-  }
-  return blocks > 0 ? doubled / blocks : -1;
-}
-
-ScreenColours readPng(const std::string& path) { return readPngArea(path, 0, 0, 1 << 30, 1 << 30); }
-
-ScreenColours readPngArea(const std::string& path, int x, int y, int width, int height) {
-  ScreenColours colours;
-  PngPicture picture;
-  if (!readPngFile(path, &picture)) return colours;
-  int right = std::min<int>(picture.width, x + std::min(width, picture.width));
-  int bottom = std::min<int>(picture.height, y + std::min(height, picture.height));
-  x = std::max(x, 0), y = std::max(y, 0);
-  if (right <= x || bottom <= y) return colours;
-  colours.width = right - x;
-  colours.height = bottom - y;
-  double lit = 0;
-  for (int row = y; row < bottom; ++row) {
-    for (int column = x; column < right; ++column) {
-      const uint8_t* p = &picture.bytes[(static_cast<size_t>(row) * picture.width + column) * 3];
-      int r = p[0], g = p[1], b = p[2];
-      if (!isLit(r, g, b)) continue;
-      lit += 1;
-      colours.red += r, colours.green += g, colours.blue += b;
-    }
-  }
-  if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
-  colours.lit = lit / (static_cast<double>(colours.width) * colours.height);
-  return colours;
-}
-
-double shareOfColour(const std::string& path, int red, int green, int blue) {
-  PngPicture picture;
-  if (!readPngFile(path, &picture) || picture.bytes.empty()) return -1;
-  const std::vector<uint8_t>& rgb = picture.bytes;
-  size_t same = 0;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    if (rgb[i] == red && rgb[i + 1] == green && rgb[i + 2] == blue) ++same;
-  return same / (rgb.size() / 3.0);
-}
-
 double cpuSeconds(pid_t pid) {
   std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
   size_t end = stat.rfind(')');  // the name may hold spaces
@@ -232,8 +184,33 @@ double cpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::vector<ProtocolLine> protocolLog(const std::string& log) {
+std::string plainProtocolLog(const std::string& log) {
+  std::string plain;
+  plain.reserve(log.size());
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = 0; at < log.size(); ++at) {
+    char c = log[at];
+    // "] {Queue Name} ": the queue after the time stamp.
+    if (c == '{' && at >= 2 && log[at - 1] == ' ' && log[at - 2] == ']') {
+      size_t close = log.find('}', at);
+      size_t end = log.find('\n', at);
+      if (close != std::string::npos && close < end && close + 1 < log.size() &&
+          log[close + 1] == ' ') {
+        plain.pop_back();  // the space before the queue
+        at = close;
+        continue;
+      }
+    }
+    bool objectId = c == '#' && at > 0 && word(log[at - 1]) && at + 1 < log.size() &&
+                    std::isdigit(static_cast<unsigned char>(log[at + 1]));
+    plain += objectId ? '@' : c;
+  }
+  return plain;
+}
+
+std::vector<ProtocolLine> protocolLog(const std::string& raw) {
   std::vector<ProtocolLine> lines;
+  std::string log = plainProtocolLog(raw);
   size_t at = 0;
   while (at < log.size()) {
     size_t end = log.find('\n', at);
@@ -368,17 +345,4 @@ void PointerHelper::send(const std::string& line) {
   std::string text = line + "\n";
   if (commands < 0 || write(commands, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
     std::fprintf(stderr, "pointer helper: could not send '%s'\n", line.c_str());
-}
-
-std::vector<pid_t> childrenOf(pid_t pid) {
-  std::string list =
-      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<pid_t> pids;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = list.find(' ', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
-    at = end + 1;
-  }
-  return pids;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <fstream>
@@ -136,6 +137,24 @@ std::string ChildProcess::output() const { return readFile(outPath); }
 
 std::string ChildProcess::errors() const { return readFile(errPath); }
 
+std::vector<pid_t> processesRunning(const std::string& binary) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  char target[4096];
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    if (binary == target) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -196,10 +215,6 @@ ScreenColours readScreenArea(Display* display, Window window, int x0, int y0, in
   return colours;
 }
 
-bool blueDominant(const ScreenColours& colours) {
-  return colours.lit > 0.01 && colours.blue > colours.red && colours.blue > colours.green;
-}
-
 std::vector<Window> windowsNamed(Display* display, const std::string& name) {
   std::vector<Window> found;
   Window root = 0, parent = 0, *children = nullptr;
@@ -258,4 +273,17 @@ std::string wispsBinary() {
   if (const char* installed = std::getenv("WISPS_HACK")) return installed;
   static SharedBinary binary;
   return binary.path;
+}
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::string list =
+      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> pids;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
+    at = end + 1;
+  }
+  return pids;
 }

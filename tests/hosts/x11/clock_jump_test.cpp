@@ -65,7 +65,7 @@ class ClockJump : public X11Host {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     return eventually(1500, [&] {
       ScreenColours colours = readScreen(server.display, target);
-      return blueDominant(colours) && colours.lit > 0.05;
+      return smokeSeen(colours);
     });
   }
 
