@@ -157,7 +157,15 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
            noMoreArguments(argc, argv, next, error);
   }
   if (isXscreensaverSwitch(first)) return parseXscreensaverSwitches(argc, argv, command, error);
-  if (isGnomeBackground(first)) return parseGnomeBackground(argc, argv, command, error);
+  if (isGnomeBackground(first)) {
+    GnomeBackgroundSize window;
+    if (!parseGnomeBackground(argc, argv, &window, error)) return false;
+    // Input ends nothing: the Shell owns the window and stops it.
+    command->mode = SaverMode::ForeignWindow;
+    command->backgroundWidth = window.width;
+    command->backgroundHeight = window.height;
+    return true;
+  }
   *error = "unknown option '" + printable(first) + "' (see --help)";
   return false;
 }

@@ -2,7 +2,6 @@
 // 1 to 16384 pixels, digits only.
 #include "platform/linux/gnome_background.h"
 
-#include "platform/linux/command_line.h"
 #include "platform/non_windows/message_text.h"
 
 namespace {
@@ -28,7 +27,7 @@ bool isGnomeBackground(const std::string& first) {
   return first == kOption || first.rfind(std::string(kOption) + "=", 0) == 0;
 }
 
-bool parseGnomeBackground(int argc, char** argv, CommandLine* command, std::string* error) {
+bool parseGnomeBackground(int argc, char** argv, GnomeBackgroundSize* window, std::string* error) {
   std::string first = argv[1];
   std::string size;
   int next = 2;
@@ -53,9 +52,7 @@ bool parseGnomeBackground(int argc, char** argv, CommandLine* command, std::stri
     *error = "unexpected argument '" + printable(argv[next]) + "' (see --help)";
     return false;
   }
-  // Input ends nothing: the Shell owns the window and stops it.
-  command->mode = SaverMode::ForeignWindow;
-  command->backgroundWidth = width;
-  command->backgroundHeight = height;
+  window->width = width;
+  window->height = height;
   return true;
 }

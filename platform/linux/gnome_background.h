@@ -5,11 +5,15 @@
 
 #include <string>
 
-struct CommandLine;
+/// The window the extension asks for.
+struct GnomeBackgroundSize {
+  int width = 0;
+  int height = 0;
+};
 
 /// Takes "--gnome-background WIDTHxHEIGHT" (or "=WIDTHxHEIGHT") from
 /// argv[1...]; false with one line of reason when it is wrong.
-bool parseGnomeBackground(int argc, char** argv, CommandLine* command, std::string* error);
+bool parseGnomeBackground(int argc, char** argv, GnomeBackgroundSize* size, std::string* error);
 
 /// Whether argv[1] asks for it.
 bool isGnomeBackground(const std::string& first);

@@ -88,7 +88,15 @@ void surfaceLeave(void* data, wl_surface*, wl_output* output) {
   followSize(host);
 }
 
-const wl_surface_listener kSurfaceOutputs = {surfaceEnter, surfaceLeave};
+// The compositor is bound at version 4 at most: the preferred scale and
+// transform that a newer libwayland's listener also holds never come.
+wl_surface_listener surfaceOutputs() {
+  wl_surface_listener listener{};
+  listener.enter = surfaceEnter;
+  listener.leave = surfaceLeave;
+  return listener;
+}
+const wl_surface_listener kSurfaceOutputs = surfaceOutputs();
 
 void preferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
   hostOf(data)->surface.preferredScale120 = static_cast<int>(scale);
