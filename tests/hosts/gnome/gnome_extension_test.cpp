@@ -399,7 +399,7 @@ TEST_F(GnomeExtension, AKilledWispsIsBackWithinTwoSecondsUntilItDiesFiveTimesInA
         std::string png = shot();
         return !png.empty() && looksLikeSmoke(png, 0, kTopBar, kMonitorWidth,
                                               kMonitorHeight - kTopBar, expected, &seen);
-      })) << described(seen) << input->helper.errors() << "\nSHELLLOG\n" << session->group.errors();
+      })) << described(seen) << input->helper.errors();
     }
   }
   // The fifth death within the minute: given up on.

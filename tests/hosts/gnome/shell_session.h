@@ -58,7 +58,7 @@ struct ShellSession : BusSession {
                ":/usr/share"},
           "dbus-daemon --nofork --nopidfile --config-file='" + dir +
               "/system.conf' & while [ ! -S '" + systemBus +
-              "' ]; do sleep 0.05; done; { pipewire & wireplumber & } && exec gnome-shell "
+              "' ]; do sleep 0.05; done; " + kPipeWire + " && exec gnome-shell "
               "--headless --wayland --no-x11 --wayland-display " +
               kShellSocket + virtualMonitors);
     eventually(kStartTimeoutMs, [&] {
