@@ -290,9 +290,12 @@ bool applyMonitors(const ShellSession& session,
 // Each Wisps' place on the stage, by x then y.
 std::vector<std::pair<int, int>> wispsPlaces(const ShellSession& session) {
   std::vector<std::pair<int, int>> places;
+  // One in the Shell's closing animation, scaled to nothing, has no place
+  // (NaN, which JSON says as null).
   for (const json& window : windowsOf(session, kAppId))
-    if (window.value("inBackground", false) && window.value("shown", false))
-      places.emplace_back(window.value("stageX", -1), window.value("stageY", -1));
+    if (window.value("inBackground", false) && window.value("shown", false) &&
+        window["stageX"].is_number() && window["stageY"].is_number())
+      places.emplace_back(window["stageX"].get<int>(), window["stageY"].get<int>());
   std::sort(places.begin(), places.end());
   return places;
 }
