@@ -5,7 +5,8 @@
 # connection, so it stays: "ready" on stdout once the session has started,
 # then one "done" for each command read from the FIFO named on the command
 # line: "key CODE" presses and releases an evdev key code, "keysym SYM" an X
-# keysym, "shot PATH" writes what the monitor shows now as a PNG (PipeWire's
+# keysym, "button CODE" presses and releases an evdev button, "move DX DY"
+# moves the pointer by so many pixels, "shot PATH" writes what the monitor shows now as a PNG (PipeWire's
 # stream through GStreamer). The end of the FIFO's input ends it, and so does
 # the time limit given, whatever it is waiting for.
 import signal
@@ -77,6 +78,13 @@ def main():
                 for pressed in (True, False):
                     call(REMOTE_DESKTOP, session, REMOTE_DESKTOP + ".Session", keys[words[0]],
                          GLib.Variant("(ub)", (int(words[1], 0), pressed)))
+            elif len(words) == 2 and words[0] == "button":
+                for pressed in (True, False):
+                    call(REMOTE_DESKTOP, session, REMOTE_DESKTOP + ".Session", "NotifyPointerButton",
+                         GLib.Variant("(ib)", (int(words[1], 0), pressed)))
+            elif len(words) == 3 and words[0] == "move":
+                call(REMOTE_DESKTOP, session, REMOTE_DESKTOP + ".Session", "NotifyPointerMotionRelative",
+                     GLib.Variant("(dd)", (float(words[1]), float(words[2]))))
             elif len(words) == 2 and words[0] == "shot":
                 # A few frames, each replacing the last: the newest is kept.
                 # mutter sends frames only as the screen changes, so a still
