@@ -168,6 +168,7 @@ TYPED_TEST_P(HostContract, IdleComesWhenInputStopsAndAKeyEndsItUntilTheNextTime)
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
   ASSERT_FALSE(this->wisps.waitFor(0)) << this->wisps.errors();
+  EXPECT_TRUE(this->nothingLeft()) << "the desktop is not to be seen";
   ASSERT_TRUE(this->covered()) << this->wisps.errors();
   double toSmoke = std::chrono::duration<double>(Clock::now() - lastInput).count() - 2;
   std::printf("from the idle moment to smoke on every output: %.2f s\n", toSmoke);

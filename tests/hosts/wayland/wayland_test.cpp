@@ -71,17 +71,6 @@ class Wayland : public ::testing::Test {
     }
   }
 
-  // Where the pointer is, before the saver comes: the middle of the first
-  // output (nothing of a client's there on a bare sway).
-  void placePointer(PointerHelper* pointer) { pointer->send("place 320 240 640 480"); }
-  // The saver sees the pointer where it is, moved by nothing. sway 1.7
-  // tells a surface that maps under the pointer at once; sway 1.10 on the
-  // next motion, which this is (on the spot, so either is the same point
-  // to measure from).
-  void pointerOnTheSaver(PointerHelper* pointer) {
-    pointer->send("place 320 240 640 480");
-  }
-
   void expectStillRunning(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     EXPECT_FALSE(wisps.waitFor(0)) << "ended with " << wisps.exitCode() << ": " << wisps.errors();
@@ -118,12 +107,14 @@ class SwayContract : public TwoOutputs {
   // wtype's keyboard is new to the seat each time, and a loaded machine may
   // bind it after the key has gone.
   static const int kKeyAttempts = 4;
-  std::unique_ptr<PointerHelper> pointer;
+  std::unique_ptr<PointerHelper> pointerHelper;  // made when a case first needs the pointer
 
-  void SetUp() override {
-    TwoOutputs::SetUp();
-    pointer.reset(new PointerHelper(session));
-    ASSERT_TRUE(pointer->ready()) << pointer->helper.errors();
+  PointerHelper* pointer() {
+    if (!pointerHelper) {
+      pointerHelper.reset(new PointerHelper(session));
+      EXPECT_TRUE(pointerHelper->ready()) << pointerHelper->helper.errors();
+    }
+    return pointerHelper.get();
   }
 
   std::vector<std::vector<std::string>> fullScreenModes() { return {{"-s"}, {"-s", "--xdg-fullscreen"}}; }
@@ -141,16 +132,16 @@ class SwayContract : public TwoOutputs {
     return session.run(std::string("wtype -s 200 ") + keys[static_cast<int>(key)]) == 0;
   }
   bool click() {
-    pointer->send("click");
+    pointer()->send("click");
     return true;
   }
   bool move(int dx, int dy) {
-    pointer->send("move " + std::to_string(dx) + " " + std::to_string(dy));
+    pointer()->send("move " + std::to_string(dx) + " " + std::to_string(dy));
     return true;
   }
   // The middle of the first output of the two side by side (nothing of a
   // client's there on a bare sway).
-  void placePointer() { pointer->send("place 320 240 1280 480"); }
+  void placePointer() { pointer()->send("place 320 240 1280 480"); }
   // sway 1.7 tells a surface that maps under the pointer at once; sway 1.10
   // on the next motion, which this is (on the spot, so either is the same
   // point to measure from).
@@ -159,11 +150,16 @@ class SwayContract : public TwoOutputs {
     session.message("'[app_id=wisps] kill'");
     return "";
   }
-  // No toplevel of its and no smoke (the pointer's software cursor is
-  // in the outputs' pictures, so they are not one colour all over).
+  // No toplevel of its and the bare desktop: one colour all over (grey on
+  // sway 1.7, black on 1.10), or once a pointer has come, whose software
+  // cursor is in the pictures, no smoke.
   bool nothingLeft() {
-    return fullScreenSavers() == 0 && !blueDominant(session.screenshot("HEADLESS-1")) &&
-           !blueDominant(session.screenshot("HEADLESS-2"));
+    if (fullScreenSavers() != 0) return false;
+    for (const char* output : {"HEADLESS-1", "HEADLESS-2"})
+      if (pointerHelper ? blueDominant(session.screenshot(output))
+                        : !plainPicture(session.screenshotFile(output)))
+        return false;
+    return true;
   }
   bool covered() {
     return eventually(kPictureTimeoutMs, [&] {
