@@ -123,6 +123,7 @@ set(WISPS_WAYLAND_SOURCES
 # The `wisps` program's command line, which picks one of the hosts above.
 set(WISPS_LINUX_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/gnome_background.cpp
   platform/linux/session_bus.cpp
   platform/linux/savers_in_charge.cpp
   platform/linux/idle_instance.cpp
@@ -158,6 +159,7 @@ set(WISPS_WIN32_SOURCES
 # The parsers of outside input, which the fuzz targets drive.
 set(WISPS_PARSER_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/gnome_background.cpp
   platform/x11/window_ids.cpp
   platform/headless/headless_options.cpp
   platform/non_windows/run_settings.cpp
@@ -171,4 +173,13 @@ set(WISPS_PORTABLE_TESTS
   saver_switches_test close_rules_test saver_clock_test random_test attractor_test emitter_test
   swirl_test puff_store_test puff_texture_test puff_drawing_test frame_cycle_test
   preset_table_test picture_test allocation_sweep_test motion_paths_test frame_allocation_test
+)
+
+# The Plasma wallpaper's item, inside plasmashell (cmake/plasma.cmake).
+set(WISPS_PLASMA_SOURCES
+  platform/plasma/qt_backend.cpp
+  platform/plasma/frame_state.cpp
+  platform/plasma/item_frame.cpp
+  platform/plasma/saver_item.cpp
+  platform/plasma/saver_plugin.cpp
 )

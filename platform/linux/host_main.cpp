@@ -48,8 +48,8 @@ static X11Request x11Request(const CommandLine& command) {
 }
 
 static WaylandRequest waylandRequest(const CommandLine& command) {
-  return WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
-                        command.wallpaperLayer};
+  return WaylandRequest{command.mode,           command.wallpaper,       command.xdgFullScreen,
+                        command.wallpaperLayer, command.backgroundWidth, command.backgroundHeight};
 }
 
 // --idle with the session bus, if one answers in time: not beside another

@@ -4,6 +4,14 @@
 
 #include <emscripten.h>
 
+// The runtime's string functions and malloc that the functions below call.
+// Newer emscripten links only what is asked for (else "ReferenceError:
+// lengthBytesUTF8 is not defined" at start); older ones, without this
+// macro, link them always.
+#ifdef EM_JS_DEPS
+EM_JS_DEPS(wisps_page_script, "$lengthBytesUTF8,$stringToUTF8,$UTF8ToString,malloc");
+#endif
+
 EM_JS(char*, queryString, (), {
   var text = window.location.search;
   var bytes = lengthBytesUTF8(text) + 1;

@@ -247,7 +247,10 @@ class Browser:
             if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "warning", "assert"):
                 found.append(f"console.{params['type']}: {console_text(params)}")
             elif method == "Runtime.exceptionThrown":
-                found.append("exception: " + json.dumps(params.get("exceptionDetails", {}))[:300])
+                details = params.get("exceptionDetails", {})
+                # The thrown error's own words ("ReferenceError: ..."), else the details.
+                said = details.get("exception", {}).get("description", "").split("\n")[0]
+                found.append("exception: " + (said or json.dumps(details)[:300]))
             elif method == "Log.entryAdded":
                 entry = params.get("entry", {})
                 ours = session or "wisps" in entry.get("url", "") or "127.0.0.1" in entry.get("url", "")
@@ -757,6 +760,11 @@ def main():
         browser.send("Page.navigate", {"url": base + "index.html?" + query}, session=page)
         digest = browser.wait_for(page, "window.wispsDigest || ''", 60)
         check(digest == native, f"deterministic digest {digest} equals the native {native}", failures)
+        if not digest:
+            # A page that never ran (a script error at start) would only
+            # time every later check out: say why, and stop.
+            sys.exit("browser check: the page gave no digest; it logged: " +
+                     ("; ".join(browser.problems()[:5]) or "nothing"))
 
         # (b) the same picture as the native build, give or take rounding
         for size in ("960x540", "400x300"):
