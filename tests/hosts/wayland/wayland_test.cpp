@@ -119,6 +119,8 @@ class SwayContract : public TwoOutputs {
 
   std::vector<std::vector<std::string>> fullScreenModes() { return {{"-s"}, {"-s", "--xdg-fullscreen"}}; }
   void start(const std::vector<std::string>& args) {
+    // A window maps where the focus is: sway 1.10 may have put it on the other output.
+    session.message("focus output HEADLESS-1");
     Wayland::start(args, {"DBUS_SESSION_BUS_ADDRESS="});  // no other saver to give way to
   }
   bool showsSmoke() { return Wayland::showsSmoke("HEADLESS-1"); }
