@@ -4,6 +4,7 @@
 #include "platform/common/close_rules.h"
 #include "platform/x11/window_ids.h"
 #include "platform/headless/headless_options.h"
+#include "platform/non_windows/frame_pace.h"
 #include "platform/wayland/wayland_host.h"
 
 #include <string>
@@ -27,6 +28,7 @@ struct CommandLine {
   WallpaperLayer wallpaperLayer;  // --wallpaper-layer: bottom unless asked
   bool span;                 // --span: -s on X11 as one picture across all monitors
   int idleSeconds;           // --idle: full screen after this long without input; 0 = not
+  FramePace pace;            // --fps, --on-battery: for every live desktop mode and --idle
 };
 
 /// The longest wait --idle takes: a day.

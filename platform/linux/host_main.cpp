@@ -45,10 +45,11 @@ static int runIdleMode(const CommandLine& command) {
     report(other);
     return 1;
   }
-  WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer};
+  WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer,
+                       command.pace};
   if (command.server != DisplayServer::X11 && gnomeIdleMonitorOffered()) {
     if (usesWayland(command)) return runGnomeIdle(command.idleSeconds, runWaylandSaver, &saver);
-    X11Request x11Saver{SaverMode::FullScreen, 0, false, false};
+    X11Request x11Saver{SaverMode::FullScreen, 0, false, false, command.pace};
     return runGnomeIdle(command.idleSeconds, runX11Saver, &x11Saver);
   }
   if (usesWayland(command)) return runWaylandIdle(command.idleSeconds, saver);
@@ -91,9 +92,9 @@ int main(int argc, char** argv) {
       endWithinASecondOfAStop(0);
       if (usesWayland(command))
         return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
-                                          command.wallpaperLayer});
-      return runX11Host(
-          X11Request{command.mode, command.windowId, command.xscreensaverWindow, command.span});
+                                          command.wallpaperLayer, command.pace});
+      return runX11Host(X11Request{command.mode, command.windowId, command.xscreensaverWindow,
+                                   command.span, command.pace});
   }
   return 2;
 }

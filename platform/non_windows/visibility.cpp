@@ -11,3 +11,14 @@ bool noteHidden(SaverVisibility* visibility, HiddenBy cause, bool hidden) {
     visibility->hiddenBy &= ~static_cast<unsigned>(cause);
   return !wasSeen && saverSeen(*visibility);
 }
+
+void noteSlowed(SaverVisibility* visibility, HiddenBy cause, bool slowed) {
+  if (slowed)
+    visibility->slowedBy |= cause;
+  else
+    visibility->slowedBy &= ~static_cast<unsigned>(cause);
+}
+
+unsigned framePeriodMs(const SaverVisibility& visibility, unsigned periodMs) {
+  return visibility.slowedBy ? 2 * periodMs : periodMs;
+}

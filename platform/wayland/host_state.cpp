@@ -25,6 +25,8 @@ WaylandHost* createHost(const WaylandRequest& request) {
   host->mode = request.wallpaper ? SaverMode::ForeignWindow : request.mode;
   host->wallpaper = request.wallpaper;
   host->wallpaperLayer = request.wallpaperLayer;
+  host->pace = request.pace;
+  host->supply = PowerSource{};
   openFocusHandover(&host->focus);
   return host;
 }
@@ -42,6 +44,8 @@ void resetHost(WaylandHost* host, int output) {
   host->focus.activated = false;
   host->focus.lostAtMs = 0;
   host->cover = noCoverWatch();
+  host->visibility = SaverVisibility{};
+  clearPauseSources(&host->pauses);
   host->globals.outputRemoved = outputRemoved;
   host->globals.host = host;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/common/close_rules.h"
+#include "platform/non_windows/frame_pace.h"
 
 /// The layer-shell layer the wallpaper takes. Bottom is above every
 /// background program's surface (swaybg, swww, hyprpaper keep to the
@@ -19,6 +20,7 @@ struct WaylandRequest {
   bool wallpaper;  // a layer below the windows on every output; input ends nothing
   bool xdgFullScreen;
   WallpaperLayer wallpaperLayer;
+  FramePace pace = {};  // --fps and --on-battery
 };
 
 /// Runs the saver as asked; the process exit code. Says why in one line and

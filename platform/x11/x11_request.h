@@ -3,10 +3,12 @@
 #pragma once
 
 #include "platform/common/close_rules.h"
+#include "platform/non_windows/frame_pace.h"
 
 struct X11Request {
   SaverMode mode;
   unsigned long windowId;   // for Preview and a foreign window; 0 for xscreensaver's
   bool xscreensaverWindow;  // -root without -window-id: find the window at run time
   bool span = false;        // full screen: one picture across all monitors
+  FramePace pace = {};      // --fps and --on-battery
 };
