@@ -4,6 +4,8 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -382,3 +384,30 @@ std::vector<pid_t> childrenOf(pid_t pid) {
   }
   return pids;
 }
+
+int framesSince(const std::string& log, uint32_t since, uint32_t* first) {
+  int count = 0;
+  for (const ProtocolLine& line : protocolLog(log)) {
+    // A frame attaches a buffer, then commits; a commit alone answers a configure.
+    if (line.text.find(".attach(") == std::string::npos || line.text.find("-> ") == std::string::npos)
+      continue;
+    if (protocolMsBetween(since, line.ms) < 0) continue;
+    if (count++ == 0 && first) *first = line.ms;
+  }
+  return count;
+}
+
+std::vector<pid_t> familyOf(pid_t pid) {
+  std::vector<pid_t> pids = {pid};
+  for (pid_t child : childrenOf(pid)) pids.push_back(child);
+  return pids;
+}
+
+double familyCpuOver(const std::vector<pid_t>& pids, int milliseconds) {
+  double before = 0, after = 0;
+  for (pid_t pid : pids) before += cpuSeconds(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  for (pid_t pid : pids) after += cpuSeconds(pid);
+  return after - before;
+}
+
