@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,11 @@ PowerBus::PowerBus() {
                     {}))
     return;
   std::string candidate = "unix:path=" + socket;
-  if (!eventually(5000, [&] {
-        return std::system(("DBUS_SYSTEM_BUS_ADDRESS=" + candidate +
-                            " busctl --system list >/dev/null 2>&1")
-                               .c_str()) == 0;
-      }))
-    return;
   address = candidate;
+  if (!eventually(5000, [&] {
+        return call("org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.ListNames") == 0;
+      }))
+    address.clear();
 }
 
 PowerBus::~PowerBus() {
@@ -39,8 +38,8 @@ PowerBus::~PowerBus() {
 }
 
 bool PowerBus::nameOwned(const std::string& name) const {
-  return busctl("call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus "
-                "GetNameOwner s " + name + " >/dev/null 2>&1") == 0;
+  return call("org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner " +
+              name) == 0;
 }
 
 bool PowerBus::startUPower(const std::string& parameters) {
@@ -66,30 +65,49 @@ bool PowerBus::startProfiles(const std::string& profile) {
          setProfile(profile);
 }
 
-int PowerBus::busctl(const std::string& arguments) const {
-  return std::system((environment() + " busctl --system " + arguments).c_str());
+int PowerBus::call(const std::string& arguments) const {
+  std::istringstream words(arguments);
+  std::string destination, path, method, rest;
+  words >> destination >> path >> method;
+  std::getline(words, rest);
+  return std::system((environment() + " gdbus call --system --dest " + destination +
+                      " --object-path " + path + " --method " + method + rest + " >/dev/null 2>&1")
+                         .c_str());
 }
 
+namespace {
+
+// A property set through the standard interface: the stand-ins signal
+// PropertiesChanged, as the real services do.
+std::string setter(const char* service, const char* path, const char* interface,
+                   const std::string& name, const std::string& value) {
+  return std::string(service) + " " + path + " org.freedesktop.DBus.Properties.Set " + interface +
+         " " + name + " \"" + value + "\"";
+}
+
+const char kDevicePath[] = "/org/freedesktop/UPower/devices/DisplayDevice";
+
+}  // namespace
+
 bool PowerBus::setOnBattery(bool onBattery) const {
-  return busctl(std::string("set-property org.freedesktop.UPower /org/freedesktop/UPower "
-                            "org.freedesktop.UPower OnBattery b ") +
-                (onBattery ? "true" : "false")) == 0;
+  return call(setter("org.freedesktop.UPower", "/org/freedesktop/UPower", "org.freedesktop.UPower",
+                     "OnBattery", onBattery ? "<true>" : "<false>")) == 0;
 }
 
 bool PowerBus::setDisplayDevice(bool present, unsigned state, double percentage,
                                 unsigned warning) const {
-  const std::string device = "set-property org.freedesktop.UPower "
-                             "/org/freedesktop/UPower/devices/DisplayDevice "
-                             "org.freedesktop.UPower.Device ";
+  auto set = [&](const char* name, const std::string& value) {
+    return call(setter("org.freedesktop.UPower", kDevicePath, "org.freedesktop.UPower.Device", name,
+                       value)) == 0;
+  };
   char number[32];
-  std::snprintf(number, sizeof number, "%.1f", percentage);
-  return busctl(device + "IsPresent b " + (present ? "true" : "false")) == 0 &&
-         busctl(device + "State u " + std::to_string(state)) == 0 &&
-         busctl(device + "Percentage d " + number) == 0 &&
-         busctl(device + "WarningLevel u " + std::to_string(warning)) == 0;
+  std::snprintf(number, sizeof number, "<%.1f>", percentage);
+  return set("IsPresent", present ? "<true>" : "<false>") &&
+         set("State", "<uint32 " + std::to_string(state) + ">") && set("Percentage", number) &&
+         set("WarningLevel", "<uint32 " + std::to_string(warning) + ">");
 }
 
 bool PowerBus::setProfile(const std::string& profile) const {
-  return busctl("set-property net.hadess.PowerProfiles /net/hadess/PowerProfiles "
-                "net.hadess.PowerProfiles ActiveProfile s " + profile) == 0;
+  return call(setter("net.hadess.PowerProfiles", "/net/hadess/PowerProfiles",
+                     "net.hadess.PowerProfiles", "ActiveProfile", "<'" + profile + "'>")) == 0;
 }

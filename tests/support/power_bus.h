@@ -1,6 +1,6 @@
 // A system bus of a test's own (a private dbus-daemon that clients reach
 // through DBUS_SYSTEM_BUS_ADDRESS) with stand-ins for UPower and
-// power-profiles-daemon from python3-dbusmock's templates, and busctl to
+// power-profiles-daemon from python3-dbusmock's templates, and gdbus to
 // change what they say: mains, battery, the charge, the profile.
 #pragma once
 
@@ -29,8 +29,9 @@ struct PowerBus {
   /// power-profiles-daemon's stand-in, in `profile`; true once it owns its name.
   bool startProfiles(const std::string& profile);
 
-  /// busctl --system with `arguments` (shell words) on this bus; its status.
-  int busctl(const std::string& arguments) const;
+  /// A method call on this bus: "DESTINATION PATH INTERFACE.METHOD ARGS..."
+  /// (ARGS as gdbus reads them, shell words); its status.
+  int call(const std::string& arguments) const;
   bool setOnBattery(bool onBattery) const;
   /// The display device: present or not, its State, Percentage and WarningLevel.
   bool setDisplayDevice(bool present, unsigned state, double percentage, unsigned warning) const;

@@ -189,9 +189,9 @@ TEST_F(PowerTest, UPowerComingAndGoingIsFollowed) {
   ASSERT_TRUE(sway.bus.startUPower("{\"OnBattery\": false}"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_GT(frameRate(wisps, 1000), 20) << "UPower back on mains: paused";
-  ASSERT_EQ(sway.bus.busctl("call org.freedesktop.UPower /org/freedesktop/UPower "
-                            "org.freedesktop.DBus.Mock AddDischargingBattery ssdx mock_BAT "
-                            "Battery 40 3600 >/dev/null"),
+  ASSERT_EQ(sway.bus.call("org.freedesktop.UPower /org/freedesktop/UPower "
+                          "org.freedesktop.DBus.Mock.AddDischargingBattery mock_BAT Battery 40.0 "
+                          "3600"),
             0);
   ASSERT_TRUE(sway.bus.setDisplayDevice(true, kDischarging, 40, kNoWarning));
   ASSERT_TRUE(sway.bus.setOnBattery(true));
@@ -259,6 +259,58 @@ TEST_F(PowerTest, APausedWallpaperWaitsWithoutWakingUp) {
   ASSERT_TRUE(sway.bus.setOnBattery(true));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   expectWaitingCostsNothing(family[1]);
+}
+
+
+// What the wallpaper costs in each power state and at each cap, at
+// 1280x720, as ratios to mains at the default rate from one run (the
+// figures in docs/costs.md). The rate goes with the cost: a paused one costs
+// next to nothing, half rate about half.
+TEST(PowerCosts, TheWallpaperCostsFollowTheRate) {
+  const int kMeasureMs = 5000;
+  PowerBus bus;
+  ASSERT_TRUE(bus.running());
+  SwaySession session{ShippedSway{{"output HEADLESS-1 resolution 1280x720"}, ""}};
+  ASSERT_TRUE(session.running());
+  ASSERT_TRUE(bus.startUPower());
+  ASSERT_TRUE(bus.startProfiles("balanced"));
+  std::vector<std::string> environment = session.environment();
+  environment.insert(environment.end(), {"DISPLAY=", bus.environment()});
+  auto measured = [&](const std::vector<std::string>& args, const std::function<bool()>& set) {
+    ChildProcess wisps;
+    std::vector<std::string> argv = {WISPS_BINARY, "--wallpaper"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<pid_t> family;
+    if (!wisps.start(argv, environment) ||
+        !eventually(5000, [&] { return (family = familyOf(wisps.pid)).size() == 2; }))
+      return -1.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (!set()) return -1.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    double cpu = familyCpuOver(family, kMeasureMs);
+    wisps.signal(SIGTERM);
+    wisps.waitFor(5000);
+    return cpu;
+  };
+  auto asIs = [] { return true; };
+  double mains = measured({}, asIs);
+  double saver = measured({}, [&] { return bus.setProfile("power-saver"); });
+  bus.setProfile("balanced");
+  double battery = measured({}, [&] { return bus.setOnBattery(true); });
+  bus.setOnBattery(false);
+  double fps10 = measured({"--fps", "10"}, asIs);
+  double fps25 = measured({"--fps", "25"}, asIs);
+  double fps50 = measured({"--fps", "50"}, asIs);
+  std::printf("[ power costs ] --wallpaper at 1280x720, CPU per %d s (both processes): mains "
+              "%.2f s, power-saver %.2f s (%.2f), battery %.3f s (%.3f), --fps 10 %.2f s (%.2f), "
+              "--fps 25 %.2f s (%.2f), --fps 50 %.2f s (%.2f)\n",
+              kMeasureMs / 1000, mains, saver, saver / mains, battery, battery / mains, fps10,
+              fps10 / mains, fps25, fps25 / mains, fps50, fps50 / mains);
+  ASSERT_GT(mains, 0.1);
+  EXPECT_LE(battery, kPausedShare * mains);
+  EXPECT_LT(fps10, fps25);
+  EXPECT_LT(fps25, 0.8 * fps50);
+  EXPECT_LT(saver, 0.8 * mains);
 }
 
 }  // namespace
