@@ -73,10 +73,16 @@ command_line="$(printf '%q ' "$@")"
 exec unshare --mount --propagation private /bin/bash -c '
   set -e
   dir="$1" command_line="$2"
+  # The system'"'"'s root a mount point of its own, so that programs inside
+  # can make mount namespaces of their own (unshare --propagation).
+  mount --bind "$dir" "$dir"
   mount -t proc proc "$dir/proc"
   mount --rbind /sys "$dir/sys"
   mount --rbind /dev "$dir/dev"
   mount -t tmpfs tmpfs "$dir/run"
+  # What a booted system keeps in /run: logind'"'"'s folders (WirePlumber
+  # stops when it cannot watch them), the lock and user folders.
+  mkdir -p "$dir"/run/systemd/{seats,sessions,users,machines} "$dir/run/lock" "$dir/run/user"
   exec chroot "$dir" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" JOBS="${JOBS:-}" \
     /bin/bash -c "cd /root/wisps && $command_line"

@@ -246,10 +246,11 @@ TEST(IdleOnKwin, TheStandardNoticeStartsTheSaverAndAStopEndsBoth) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(childrenOf(wisps.pid), saver) << "the saver did not hold";
   std::string log = wisps.errors();
-  size_t asked = log.find("ext_idle_notifier_v1@");
+  // Requests, as libwayland 1.21 (iface@id) and 1.23 (iface#id) both log them.
+  size_t asked = log.find(".get_idle_notification(");
   size_t idled = log.find("idled()");
   EXPECT_NE(asked, std::string::npos) << "KDE's notice taken over the standard one";
-  EXPECT_EQ(log.find("org_kde_kwin_idle@"), std::string::npos);
+  EXPECT_EQ(log.find(".get_idle_timeout("), std::string::npos);
   EXPECT_NE(idled, std::string::npos);
   wisps.signal(SIGTERM);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));

@@ -1,8 +1,13 @@
-// The virtual KWin session, its screenshots and the fake input helper's pipe.
+// The KWin session (virtual or nested in an Xvfb), its screenshots and the
+// fake input helper's pipe.
 #include "kwin_session.h"
 
 #include "wayland_session.h"  // readPng
 
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +30,21 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
 
-KWinSession::KWinSession(int outputs, int width, int height) {
+int kwinVersion() {
+  static int version = -1;
+  if (version >= 0) return version;
+  version = 0;
+  // "kwin_wayland 5.27.5" or "kwin 6.3.6"
+  FILE* out = popen("kwin_wayland --version 2>/dev/null", "r");
+  if (!out) return version;
+  char name[64];
+  if (std::fscanf(out, "%63s %d", name, &version) != 2) version = 0;
+  pclose(out);
+  return version;
+}
+
+KWinSession::KWinSession(int outputCount, int outputWidth, int outputHeight)
+    : outputs(outputCount), width(outputWidth), height(outputHeight) {
   if (!makeFolder("wisps-kwin") || mkdir((dir + "/bin").c_str(), 0700) != 0) return;
   // The installed binary has a file capability (to raise its own limits),
   // which a container refuses to exec. A plain copy runs; it keeps the name
@@ -44,20 +63,56 @@ KWinSession::KWinSession(int outputs, int width, int height) {
   // A clean environment: a HOME and runtime folder of its own, so KWin's
   // shipped defaults; screenshots without asking; no lock screen, no
   // global shortcuts to a desktop that is not there.
-  start(kLifetimeSeconds, {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM="},
-        "exec " + quoted(kwin) + " --virtual --output-count " + std::to_string(outputs) + " --width " +
-            std::to_string(width) + " --height " + std::to_string(height) + " --socket " + socket +
+  std::vector<std::string> settings = {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM="};
+  std::string size = " --output-count " + std::to_string(outputs) + " --width " + std::to_string(width) +
+                     " --height " + std::to_string(height);
+  std::string backend = " --virtual" + size;
+  const bool nested = kwinVersion() >= 6;
+  if (nested) {
+    xserver = std::make_unique<XvfbServer>(outputs * width, height);
+    if (!xserver->running()) return;
+    backend = " --x11-display " + xserver->name + size;
+    // NOTE: KWin 6.3 refuses the fake input to the helper here in spite
+    // of its menu entry; KWin's own switch for tests lets clients have it.
+    settings.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
+  }
+  start(kLifetimeSeconds, settings,
+        "exec " + quoted(kwin) + backend + " --socket " + socket +
             " --no-lockscreen --no-global-shortcuts --no-kactivities");
-  // Running once the socket is there and its ScreenShot2 API answers.
+  // Running once the socket is there and its first output's picture can
+  // be had: from ScreenShot2, or once KWin's X windows are up, placed side
+  // by side.
   eventually(kStartTimeoutMs, [&] {
     std::string address = writtenAddress();
     if (group.waitFor(0)) return true;
     if (address.empty() || access((runtimeDir() + "/" + socket).c_str(), F_OK) != 0) return false;
+    if (nested && !placeOutputWindows()) return false;
     busAddress = address;
-    if (!screenshotFile("Virtual-0").empty()) return true;
+    if (!screenshotFile(0).empty()) return true;
     busAddress.clear();
     return false;
   });
+}
+
+bool KWinSession::placeOutputWindows() {
+  Display* display = xserver->display;
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+  // One window for each output, made in the outputs' order.
+  std::vector<Window> windows;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+        attributes.width == width && attributes.height == height)
+      windows.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  if (static_cast<int>(windows.size()) != outputs) return false;
+  std::sort(windows.begin(), windows.end());
+  for (size_t i = 0; i < windows.size(); ++i) XMoveWindow(display, windows[i], static_cast<int>(i) * width, 0);
+  XSync(display, False);
+  return true;
 }
 
 // The bus and KWin go after Plasma, as BusSession ends.
@@ -81,16 +136,40 @@ int KWinSession::run(const std::string& command) const {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-std::string KWinSession::screenshotFile(const std::string& output) const {
+std::string KWinSession::screenshotFile(int output) const {
   std::string path = dir + "/shot.png";
   std::remove(path.c_str());
-  return run("/usr/bin/python3 " + quoted(KWIN_SCREENSHOT_HELPER) + " " + quoted(output) + " " +
+  if (output < 0 || output >= outputs) return "";
+  if (xserver) return writeXPicture(output, path) ? path : "";
+  std::string name = "Virtual-" + std::to_string(output);
+  return run("/usr/bin/python3 " + quoted(KWIN_SCREENSHOT_HELPER) + " " + quoted(name) + " " +
              quoted(path) + " 2>/dev/null") == 0
              ? path
              : "";
 }
 
-ScreenColours KWinSession::screenshot(const std::string& output) const {
+bool KWinSession::writeXPicture(int output, const std::string& path) const {
+  Display* display = xserver->display;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), output * width, 0, width, height, AllPlanes,
+                            ZPixmap);
+  if (!image) return false;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      unsigned long pixel = XGetPixel(image, x, y);
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      p[0] = (pixel >> 16) & 0xff, p[1] = (pixel >> 8) & 0xff, p[2] = pixel & 0xff;
+    }
+  XDestroyImage(image);
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = width;
+  png.height = height;
+  png.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+ScreenColours KWinSession::screenshot(int output) const {
   std::string path = screenshotFile(output);
   return path.empty() ? ScreenColours{} : readPng(path);
 }
@@ -136,7 +215,7 @@ bool KWinSession::startPlasma() {
   // window on each output, its panel a dock.
   return eventually(60000, [&] {
     if (plasma.waitFor(0)) return true;
-    if (!runScript("for (const window of workspace.clientList())\n"
+    if (!runScript(std::string(kKWinEveryWindow) + "\n"
                    "  if (window.dock) print('wisps-test dock', window.x, window.y, window.width,"
                    " window.height);\n"
                    "  else if (window.desktopWindow) print('wisps-test desktop');\n"))

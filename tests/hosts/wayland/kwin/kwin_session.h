@@ -1,22 +1,36 @@
-// Test support for KDE Plasma's compositor: a virtual KWin (kwin_wayland
-// --virtual) in a D-Bus session of its own, pictures of its outputs from its
-// ScreenShot2 API, and keys, a pointer and a plain window from the
-// project's fake input helper.
+// Test support for KDE Plasma's compositor in a D-Bus session of its own:
+// KWin 5 on virtual outputs (kwin_wayland --virtual), its outputs' pictures
+// from its ScreenShot2 API; KWin 6, which composits with OpenGL (and so
+// offers ScreenShot2 or its screen cast) only on a DRM render node, nested
+// in an Xvfb of its own, one X window for each output, its pictures read
+// from the X server. Keys, a pointer and a plain window come from the
+// project's fake input helper on both.
 #pragma once
 
 #include "bus_session.h"
 #include "x_session.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+/// KWin's major version (5 or 6), from the installed kwin_wayland; 0 when
+/// it does not say.
+int kwinVersion();
+
+/// The head of a KWin script's loop over every window (`window`): KWin 6
+/// lists them with windowList(), KWin 5 with clientList().
+inline const char* const kKWinEveryWindow =
+    "for (const window of (workspace.windowList ? workspace.windowList() : workspace.clientList()))";
 
 /// KWin on a bus of its own; its folder (`dir`) also holds bin/, KWin's copy.
 struct KWinSession : BusSession {
   std::string busAddress;
   std::string socket = "wayland-wisps-kwin";
+  int outputs = 0, width = 0, height = 0;
+  std::unique_ptr<XvfbServer> xserver;  // KWin 6's outputs, side by side
 
-  /// Starts KWin with `outputs` virtual outputs of `width` x `height`, side
-  /// by side, named Virtual-0, Virtual-1, ...
+  /// Starts KWin with `outputs` outputs of `width` x `height`, side by side.
   explicit KWinSession(int outputs = 1, int width = 640, int height = 480);
   ~KWinSession();
   bool running() const { return !busAddress.empty(); }
@@ -24,9 +38,10 @@ struct KWinSession : BusSession {
   std::vector<std::string> environment() const;
   /// Runs a command (sh -c) in the session's environment; its exit code.
   int run(const std::string& command) const;
-  /// What an output shows now, as a PNG at its pixels; "" when KWin gave none.
-  std::string screenshotFile(const std::string& output) const;
-  ScreenColours screenshot(const std::string& output) const;
+  /// What output `output` (0: the leftmost) shows now, as a PNG at its
+  /// pixels; "" when none could be had.
+  std::string screenshotFile(int output) const;
+  ScreenColours screenshot(int output) const;
   /// Loads and runs a KWin script (JavaScript), as Plasma's own scripts
   /// run; whether KWin took it.
   bool runScript(const std::string& source) const;
@@ -35,6 +50,10 @@ struct KWinSession : BusSession {
   /// waits until its desktop and its panel are up; whether they came.
   bool startPlasma();
   ChildProcess plasma;
+  /// KWin 6's output windows placed side by side on the X screen, once
+  /// they are all up; whether they are.
+  bool placeOutputWindows();
+  bool writeXPicture(int output, const std::string& path) const;
   /// Where Plasma's panel is, in the compositor's coordinates.
   struct Area {
     int x = 0, y = 0, width = 0, height = 0;

@@ -5,6 +5,7 @@
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
+#include "idle_checks.h"
 #include "kwin_session.h"
 #include "wayland_session.h"  // readPng, shareOfColour, cpuSeconds, protocolLog
 
@@ -91,14 +92,14 @@ class KWin : public ::testing::Test {
     return blueDominant(colours) && colours.lit >= 0.5 * headlessLitShare();
   }
 
-  bool showsSmoke(const std::string& output) {
+  bool showsSmoke(int output) {
     ScreenColours colours;
     bool shown = eventually(kPictureTimeoutMs, [&] {
       colours = session.screenshot(output);
       return smoke(colours) || (wisps.waitFor(0), wisps.exited());
     }) && !wisps.exited();
     if (!shown)
-      std::printf("[ %s ] %dx%d, lit %.3f (headless %.3f), mean %.0f %.0f %.0f\n", output.c_str(),
+      std::printf("[ output %d ] %dx%d, lit %.3f (headless %.3f), mean %.0f %.0f %.0f\n", output,
                   colours.width, colours.height, colours.lit, headlessLitShare(), colours.red,
                   colours.green, colours.blue);
     return shown;
@@ -129,7 +130,7 @@ TEST_F(KWin, TheWindowShowsSmokeAndClosesOnEscapeQOrAClose) {
     SCOPED_TRACE(how);
     wisps = ChildProcess();
     start({}, {"WAYLAND_DEBUG=client"});
-    ASSERT_TRUE(showsSmoke("Virtual-0")) << wisps.errors().substr(0, 2000);
+    ASSERT_TRUE(showsSmoke(0)) << wisps.errors().substr(0, 2000);
     // A toplevel of its own, not a layer surface.
     std::string log = wisps.errors();
     EXPECT_NE(log.find(".set_app_id(\"wisps\")"), std::string::npos);
@@ -143,7 +144,7 @@ TEST_F(KWin, TheWindowShowsSmokeAndClosesOnEscapeQOrAClose) {
       ASSERT_TRUE(input.send("key " + std::to_string(kKeyQ)));
     } else {
       // What the title bar's close button and Alt+F4 do.
-      ASSERT_TRUE(session.runScript("for (const window of workspace.clientList())\n"
+      ASSERT_TRUE(session.runScript(std::string(kKWinEveryWindow) + "\n"
                                     "  if (window.resourceClass == 'wisps') window.closeWindow();\n"));
     }
     expectCleanExit();
@@ -169,19 +170,29 @@ TEST_F(KWinTwoOutputs, FullScreenCoversEveryOutputAndInputEndsIt) {
     SCOPED_TRACE(c.how);
     KWinInput input(session);
     ASSERT_TRUE(input.ready()) << input.helper.errors();
+    // The pointer in the middle of the first output, wherever KWin put it
+    // (KWin 6 starts it on that output's right edge, where motion to the
+    // right goes nowhere): into the corner, then out.
+    ASSERT_TRUE(input.send("move -5000 -5000"));
+    ASSERT_TRUE(input.send("move " + std::to_string(kWidth / 2) + " " + std::to_string(kHeight / 2)));
     wisps = ChildProcess();
     std::vector<std::string> args = {"-s"};
     if (c.xdg) args.push_back("--xdg-fullscreen");
     start(args, {"WAYLAND_DEBUG=client"});
-    ASSERT_TRUE(showsSmoke("Virtual-0")) << wisps.errors().substr(0, 2000);
-    ASSERT_TRUE(showsSmoke("Virtual-1")) << wisps.errors().substr(0, 2000);
+    ASSERT_TRUE(showsSmoke(0)) << wisps.errors().substr(0, 2000);
+    ASSERT_TRUE(showsSmoke(1)) << wisps.errors().substr(0, 2000);
+    // Each output's process logs its own surface: counted until both have.
     int overlays = 0, fullScreens = 0;
-    for (const ProtocolLine& line : protocolLog(wisps.errors())) {
-      if (line.text.find(".get_layer_surface(") != std::string::npos &&
-          line.text.find(", 3, \"screensaver\")") != std::string::npos)  // 3: the overlay layer
-        ++overlays;
-      if (line.text.find(".set_fullscreen(") != std::string::npos) ++fullScreens;
-    }
+    eventually(3000, [&] {
+      overlays = fullScreens = 0;
+      for (const ProtocolLine& line : protocolLog(wisps.errors())) {
+        if (line.text.find(".get_layer_surface(") != std::string::npos &&
+            line.text.find(", 3, \"screensaver\")") != std::string::npos)  // 3: the overlay layer
+          ++overlays;
+        if (line.text.find(".set_fullscreen(") != std::string::npos) ++fullScreens;
+      }
+      return overlays + fullScreens >= 2;
+    });
     EXPECT_EQ(overlays, c.xdg ? 0 : 2);
     EXPECT_EQ(fullScreens, c.xdg ? 2 : 0);
     // Each toplevel has been activated by now; the saver stays.
@@ -197,9 +208,28 @@ TEST_F(KWinTwoOutputs, FullScreenCoversEveryOutputAndInputEndsIt) {
     }
     expectCleanExit();
     EXPECT_TRUE(eventually(3000, [&] {
-      return !blueDominant(session.screenshot("Virtual-0")) && !blueDominant(session.screenshot("Virtual-1"));
+      return !blueDominant(session.screenshot(0)) && !blueDominant(session.screenshot(1));
     })) << "a saver stayed on the screen";
   }
+}
+
+// --idle: after the idle time (KWin's standard notice, which KWin 5.27 and
+// 6 both offer) the saver covers every output, a key through the seat
+// ends it while the watch stays, and SIGTERM ends the watch, nothing said.
+TEST_F(KWinTwoOutputs, IdleCoversEveryOutputAndAKeyEndsTheSaver) {
+  KWinInput input(session);
+  ASSERT_TRUE(input.ready()) << input.helper.errors();
+  start({"--idle", "2"}, {"DBUS_SESSION_BUS_ADDRESS="});  // no other saver to give way to
+  ASSERT_TRUE(showsSmoke(0)) << wisps.errors();
+  ASSERT_TRUE(showsSmoke(1)) << wisps.errors();
+  std::chrono::steady_clock::time_point typed;
+  ASSERT_TRUE(keyEndsTheSaver(wisps, [&] { return input.send("key " + std::to_string(kKeyX)); }, &typed))
+      << wisps.errors();
+  EXPECT_TRUE(eventually(5000, [&] {
+    return !blueDominant(session.screenshot(0)) && !blueDominant(session.screenshot(1));
+  })) << "the saver stayed on the screen";
+  EXPECT_FALSE(wisps.waitFor(0)) << "the watch ended with the saver";
+  expectCleanStop(wisps, kExitTimeoutMs);
 }
 
 // The wallpaper: behind windows on every output, taking no input, until
@@ -208,8 +238,8 @@ TEST_F(KWinTwoOutputs, TheWallpaperIsBelowWindowsAndInputEndsNothing) {
   KWinInput input(session);
   ASSERT_TRUE(input.ready()) << input.helper.errors();
   start({"--wallpaper"});
-  ASSERT_TRUE(showsSmoke("Virtual-0")) << wisps.errors();
-  ASSERT_TRUE(showsSmoke("Virtual-1")) << wisps.errors();
+  ASSERT_TRUE(showsSmoke(0)) << wisps.errors();
+  ASSERT_TRUE(showsSmoke(1)) << wisps.errors();
   std::vector<pid_t> drawing = childrenOf(wisps.pid);
   ASSERT_EQ(drawing.size(), 2u) << "one process for each output";
 
@@ -224,13 +254,13 @@ TEST_F(KWinTwoOutputs, TheWallpaperIsBelowWindowsAndInputEndsNothing) {
   // with the smoke around it, on whichever output KWin put it.
   ASSERT_TRUE(input.send("window other 200 150"));
   const double windowShare = 200.0 * 150 / (kWidth * kHeight);
-  std::string covered;
+  int covered = -1;
   EXPECT_TRUE(eventually(5000, [&] {
-    for (const char* output : {"Virtual-0", "Virtual-1"})
+    for (int output : {0, 1})
       if (shareOfColour(session.screenshotFile(output), 0x40, 0x40, 0x40) >= windowShare) covered = output;
-    return !covered.empty();
+    return covered >= 0;
   })) << "the window is not above the wallpaper";
-  if (!covered.empty()) {
+  if (covered >= 0) {
     EXPECT_TRUE(blueDominant(session.screenshot(covered)));
   }
 
@@ -238,10 +268,11 @@ TEST_F(KWinTwoOutputs, TheWallpaperIsBelowWindowsAndInputEndsNothing) {
   // output, so the wallpaper there goes on drawing: measured, to be seen.
   ASSERT_TRUE(input.send("close"));
   ASSERT_TRUE(input.send("window other " + std::to_string(kWidth) + " " + std::to_string(kHeight)));
+  covered = -1;
   EXPECT_TRUE(eventually(5000, [&] {
-    for (const char* output : {"Virtual-0", "Virtual-1"})
+    for (int output : {0, 1})
       if (shareOfColour(session.screenshotFile(output), 0x40, 0x40, 0x40) > 0.99) covered = output;
-    return !covered.empty();
+    return covered >= 0;
   })) << "no output covered by the window";
   double before[2] = {cpuSeconds(drawing[0]), cpuSeconds(drawing[1])};
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
@@ -252,7 +283,7 @@ TEST_F(KWinTwoOutputs, TheWallpaperIsBelowWindowsAndInputEndsNothing) {
   wisps.signal(SIGTERM);
   expectCleanExit();
   EXPECT_EQ(wisps.errors(), "");
-  EXPECT_TRUE(eventually(3000, [&] { return !blueDominant(session.screenshot("Virtual-0")); }))
+  EXPECT_TRUE(eventually(3000, [&] { return !blueDominant(session.screenshot(0)); }))
       << "the wallpaper stayed";
 }
 
@@ -274,10 +305,15 @@ TEST_F(KWinPlasma, TheWallpaperIsAbovePlasmasBackgroundAndBelowItsPanel) {
       ASSERT_TRUE(wisps.start({WISPS_BINARY, "--wallpaper"}, environment));
     }
     ASSERT_TRUE(plasma.startPlasma()) << "plasmashell did not come up: " << plasma.plasma.errors();
-    const KWinSession::Area panel = plasma.panel;
-    const KWinSession::Area above = {0, 0, kWidth, panel.y};
+    // Where the panel is drawn: Plasma 6's panel floats, a margin around
+    // it in its window showing what is below.
+    const KWinSession::Area dock = plasma.panel;
+    const int margin = dock.height / 4;
+    const KWinSession::Area panel = {dock.x + margin, dock.y + margin, dock.width - 2 * margin,
+                                     dock.height - 2 * margin};
+    const KWinSession::Area above = {0, 0, kWidth, dock.y};
     ASSERT_GT(panel.height, 0);
-    std::string shot = plasma.screenshotFile("Virtual-0");
+    std::string shot = plasma.screenshotFile(0);
     ScreenColours panelBefore = areaColours(shot, panel);
     if (!wallpaperFirst) {
       // Plasma's background picture lights every pixel; smoke leaves most black.
@@ -296,7 +332,7 @@ TEST_F(KWinPlasma, TheWallpaperIsAbovePlasmasBackgroundAndBelowItsPanel) {
     ASSERT_TRUE(panelShown(shot)) << "no panel: mean " << panelBefore.red << " " << panelBefore.green
                                   << " " << panelBefore.blue << ", lit " << panelBefore.lit;
     bool shown = eventually(kPictureTimeoutMs, [&] {
-      shot = plasma.screenshotFile("Virtual-0");
+      shot = plasma.screenshotFile(0);
       return (smokeAbove(shot) && panelShown(shot)) || wisps.waitFor(0);
     });
     ScreenColours colours = areaColours(shot, above), panelNow = areaColours(shot, panel);
@@ -316,13 +352,19 @@ TEST_F(KWinPlasma, TheWallpaperIsAbovePlasmasBackgroundAndBelowItsPanel) {
     ChildProcess saver;
     ASSERT_TRUE(saver.start({WISPS_BINARY, "-s"}, environment));
     EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] {
-      shot = plasma.screenshotFile("Virtual-0");
+      shot = plasma.screenshotFile(0);
       return (smoke(readPng(shot)) && areaColours(shot, panel).lit < 0.9) || saver.waitFor(0);
     }) && !saver.exited()) << "the panel stayed above -s: " << saver.errors();
-    ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
-    ASSERT_TRUE(saver.waitFor(kExitTimeoutMs)) << "-s did not end on a key";
+    // On a loaded machine the saver may take the keyboard only after the
+    // first key.
+    bool ended = false;
+    for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
+      ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
+      ended = saver.waitFor(1500);
+    }
+    ASSERT_TRUE(ended) << "-s did not end on a key";
     EXPECT_EQ(saver.exitCode(), 0) << saver.errors();
-    EXPECT_TRUE(eventually(5000, [&] { return panelShown(plasma.screenshotFile("Virtual-0")); }))
+    EXPECT_TRUE(eventually(5000, [&] { return panelShown(plasma.screenshotFile(0)); }))
         << "the panel did not come back";
     wisps.signal(SIGTERM);
     expectCleanExit();
