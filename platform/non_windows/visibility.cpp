@@ -3,6 +3,10 @@
 
 bool saverSeen(const SaverVisibility& visibility) { return visibility.hiddenBy == 0; }
 
+bool frameWanted(const SaverVisibility& visibility, bool drawnOnce) {
+  return saverSeen(visibility) || (!drawnOnce && visibility.hiddenBy == kHiddenPower);
+}
+
 bool noteHidden(SaverVisibility* visibility, HiddenBy cause, bool hidden) {
   bool wasSeen = saverSeen(*visibility);
   if (hidden)

@@ -19,6 +19,10 @@ struct SaverVisibility {
 
 /// Whether to draw: nothing hides the saver.
 bool saverSeen(const SaverVisibility& visibility);
+/// Whether to draw the next frame, `drawnOnce` or not yet: the power rules
+/// pause on the last frame, so the first is drawn whatever they say (a
+/// saver started on battery shows its picture, and takes input).
+bool frameWanted(const SaverVisibility& visibility, bool drawnOnce);
 /// Sets or clears one cause. True when that makes the saver seen again, so
 /// the host draws a frame at once rather than at the next tick.
 bool noteHidden(SaverVisibility* visibility, HiddenBy cause, bool hidden);

@@ -80,6 +80,7 @@ void endPauseSources(WaylandHost* host) {
 int runLoop(WaylandHost* host) {
   unsigned period = pacePeriodMs(host->pace);
   FrameTimer timer = startFrameTimer(monotonicMs(), period);
+  bool drawnOnce = false;
   for (;;) {
     if (stopRequested() || host->outputGone || childEndedByInput(&host->processes))
       host->closing = true;
@@ -91,7 +92,7 @@ int runLoop(WaylandHost* host) {
     // rules pause or slow any mode. A pause ended is drawn at once: the
     // timer's due time has passed.
     bool ticking = host->saver && host->saver->timerRunning && !host->surface.frameDone &&
-                   saverSeen(host->visibility);
+                   frameWanted(host->visibility, drawnOnce);
     int wait = frameWaitMs(timer, ticking, ticking ? 0 : idleWait(*host), monotonicMs());
     if (!pumpEvents(host, wait)) {
       report("lost the connection to the Wayland compositor");
@@ -101,6 +102,7 @@ int runLoop(WaylandHost* host) {
     if (!frameDue(timer, ticking, now)) continue;
     askFrameDone(host);
     deliverFrame(&timer, host->saver, now, framePeriodMs(host->visibility, period));
+    drawnOnce = true;
   }
 }
 

@@ -60,6 +60,7 @@ void runTickLoop(X11Host* host) {
   Display* display = host->window.display;
   unsigned period = pacePeriodMs(host->pace);
   FrameTimer timer = startFrameTimer(monotonicMs(), period);
+  bool drawnOnce = false;
   for (;;) {
     drainEvents(host);
     if (stopRequested() || lastX11Error().happened) host->closing = true;
@@ -70,7 +71,7 @@ void runTickLoop(X11Host* host) {
     if (host->closing) return;
     uint64_t now = monotonicMs();
     followScreenPower(host, now, false);
-    bool seen = saverSeen(host->visibility);
+    bool seen = frameWanted(host->visibility, drawnOnce);
     if (seen && host->drawNow) {
       host->drawNow = false;
       timer.nextTickMs = now;
@@ -82,6 +83,7 @@ void runTickLoop(X11Host* host) {
       continue;
     }
     deliverFrame(&timer, host->saver, now, framePeriodMs(host->visibility, period));
+    drawnOnce = true;
     XFlush(display);
   }
 }

@@ -72,6 +72,16 @@ int msToNextFrame(const ChildProcess& wisps, uint32_t from) {
   return protocolMsBetween(from, first);
 }
 
+// A key ends -s (again while it stays: on a loaded machine the overlay may
+// take the keyboard only after the first), with status 0.
+bool keyEnds(const SwaySession& session, ChildProcess& wisps) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    session.run("wtype a");
+    if (wisps.waitFor(1500)) return wisps.exitCode() == 0;
+  }
+  return false;
+}
+
 class PowerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -122,7 +132,8 @@ TEST_F(PowerTest, TheWallpaperPausesOnBatteryAndGoesOnAtOnceOnMains) {
   EXPECT_EQ(saidLines(wisps.errors()), "");
 }
 
-// One -s saver through the rows in turn, each heard from a signal.
+// One -s saver through the rows in turn, each heard from a signal; back
+// on mains it draws again.
 TEST_F(PowerTest, TheSaverFollowsEachRowOfTheTable) {
   ASSERT_TRUE(sway.bus.startUPower());
   ASSERT_TRUE(sway.bus.startProfiles("balanced"));
@@ -163,15 +174,7 @@ TEST_F(PowerTest, TheSaverFollowsEachRowOfTheTable) {
   ASSERT_TRUE(bus.setOnBattery(true) && bus.setDisplayDevice(true, kDischarging, 5, kLowWarning));
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ASSERT_EQ(frameRate(wisps, 1000), 0);
-  bool ended = false;
-  for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
-    sway.session.run("wtype a");
-    ended = wisps.waitFor(1500);
-  }
-  EXPECT_TRUE(ended) << "a key did not end the paused saver";
-  if (ended) {
-    EXPECT_EQ(wisps.exitCode(), 0);
-  }
+  EXPECT_TRUE(keyEnds(sway.session, wisps)) << "a key did not end the paused saver";
 }
 
 // UPower not there at the start, then there on battery, gone, back on
@@ -218,11 +221,15 @@ TEST_F(PowerTest, OnBatteryRunKeepsDrawingAndPausePausesTheSaverToo) {
   EXPECT_GT(frameRate(wisps, 1500), 38) << "--on-battery run: the wallpaper slowed or paused";
   wisps.signal(SIGTERM);
   ASSERT_TRUE(wisps.waitFor(5000));
+  // Started paused: its first frame shows, then nothing, and a key ends it.
+  uint32_t started = protocolClockMs();
   ASSERT_TRUE(wisps.start({WISPS_BINARY, "-s", "--on-battery", "pause"}, sway.environment()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return framesSince(wisps.errors(), started, nullptr) > 0; }))
+      << "started on battery, -s showed no first frame";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(frameRate(wisps, 1500), 0) << "--on-battery pause: -s drew on battery";
-  ASSERT_TRUE(sway.bus.setOnBattery(false));
-  EXPECT_GE(msToNextFrame(wisps, protocolClockMs() - 100), 0) << "no frame on mains";
+  EXPECT_TRUE(keyEnds(sway.session, wisps)) << "a key did not end -s started paused: "
+                                           << saidLines(wisps.errors());
 }
 
 TEST_F(PowerTest, BadValuesGetOneLineAndStatusTwo) {
