@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+// Every layer allocates with no record at hand, from the process's one heap.
 static long allocationsUntilFailure = 0;
 static long liveAllocations = 0;
 static long askedAllocations = 0;

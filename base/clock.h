@@ -4,8 +4,8 @@
 
 /// The wall clock: whole seconds since 1970 plus milliseconds / 1000.
 double nowSeconds();
-/// The clock origin: recorded by the first window creation of the process;
-/// 0.0 until then. The clock's own, so that every swirl can read it.
+/// The clock origin: recorded by the saver's first window creation; 0.0
+/// until then. The current saver's, so that every swirl can read it.
 extern double startTime;
 
 /// nowSeconds() - startTime.

@@ -1,6 +1,8 @@
 // rand15: a 32-bit linear congruential generator returning 15 bits a draw.
 #include "base/random.h"
 
+// The current saver's state (its record holds it while another saver is
+// current): every draw of the core is made with no saver at hand.
 static uint32_t generatorState = 1;
 
 void seedRand15(uint32_t seed) { generatorState = seed; }

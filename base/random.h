@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-/// Stores the seed as the generator's state, unchanged.
+/// Stores the seed as the generator's state, unchanged (so it also puts back
+/// a state read with rand15State).
 void seedRand15(uint32_t seed);
 /// Advances the state and returns bits 16..30 of it: 0..32767.
 int rand15();

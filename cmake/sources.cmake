@@ -7,6 +7,7 @@ set(WISPS_CORE_SOURCES
   base/random.cpp
   base/clock.cpp
   base/allocation.cpp
+  shell/saver_state.cpp
   shell/saver_proc.cpp
   shell/drawing_surface.cpp
   shell/preset_table.cpp
@@ -32,6 +33,7 @@ set(WISPS_COMMON_SOURCES
   platform/common/virtual_clock.cpp
   platform/common/motion_choice.cpp
   platform/common/draw_digest.cpp
+  platform/common/shared_state.cpp
 )
 
 # The project's Win32 names and what every host without Windows shares,
@@ -54,6 +56,7 @@ set(WISPS_NATIVE_POSIX_SOURCES
   platform/non_windows/real_clocks.cpp
   platform/non_windows/process_id.cpp
   platform/non_windows/stop_signals.cpp
+  platform/non_windows/child_processes.cpp
   platform/non_windows/idle_loop.cpp
   platform/non_windows/gl_calls.cpp
   platform/non_windows/gl_readback.cpp
@@ -62,6 +65,7 @@ set(WISPS_NATIVE_POSIX_SOURCES
   platform/non_windows/pause_sources.cpp
   platform/non_windows/power_source.cpp
   platform/non_windows/egl_configs.cpp
+  platform/non_windows/egl_context.cpp
 )
 
 set(WISPS_HEADLESS_SOURCES
@@ -86,6 +90,7 @@ set(WISPS_X11_SOURCES
   platform/x11/screen_power.cpp
   platform/x11/monitors.cpp
   platform/x11/monitor_processes.cpp
+  platform/x11/monitor_takeover.cpp
   platform/x11/window_icon.cpp
   platform/x11/window_manners.cpp
   platform/x11/window_following.cpp
@@ -119,7 +124,9 @@ set(WISPS_WAYLAND_SOURCES
 # The `wisps` program's command line, which picks one of the hosts above.
 set(WISPS_LINUX_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/session_bus.cpp
   platform/linux/savers_in_charge.cpp
+  platform/linux/idle_instance.cpp
   platform/linux/gnome_idle.cpp
 )
 

@@ -8,12 +8,13 @@ constexpr int kTileSize = 32;
 constexpr int kAtlasCells = 8;
 constexpr int kAtlasSize = kTileSize * kAtlasCells;
 
-/// One per process; the saver's state holds it.
+/// One per saver; the saver's state holds it. Value-initialised it is as a
+/// new process has it.
 struct PuffTexture {
-  uint8_t tile[kTileSize * kTileSize];       // the tile built last
-  uint8_t atlas[kAtlasSize * kAtlasSize * 2];  // luminance then alpha per texel
-  uint32_t textureName;
-  bool firstTile;                              // the next tile starts from the falloff alone
+  uint8_t tile[kTileSize * kTileSize] = {};        // the tile built last
+  uint8_t atlas[kAtlasSize * kAtlasSize * 2] = {};  // luminance then alpha per texel
+  uint32_t textureName = 0;
+  bool firstTile = true;                            // the next tile starts from the falloff alone
 };
 
 /// Synthesises every cell and uploads the atlas with its mipmaps, left bound.

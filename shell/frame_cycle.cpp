@@ -14,7 +14,7 @@
 
 FrameTiming advanceFrameClock(double now) {
   FrameTiming timing;
-  double& previousFrameTime = saverState.previousFrameTime;
+  double& previousFrameTime = currentSaver().previousFrameTime;
   timing.frameInterval = 0.0;
   if (previousFrameTime == -1.0) {
     timing.fadeAlpha = 1.0f;
@@ -41,9 +41,10 @@ static void fadeKeptPicture(const SceneState* scene, float fadeAlpha) {
 void drawFrame(SceneState* scene) {
   FrameTiming timing = advanceFrameClock(nowSeconds());
   if (!scene->renderContext) return;
-  if (saverState.texturePending) {
-    buildPuffTexture(&saverState.puffTexture);
-    saverState.texturePending = false;
+  SaverState& saver = currentSaver();
+  if (saver.texturePending) {
+    buildPuffTexture(&saver.puffTexture);
+    saver.texturePending = false;
   }
   glDrawBuffer(GL_BACK);
   wglMakeCurrent(scene->deviceContext, scene->renderContext);

@@ -12,22 +12,6 @@
 #include "shell/saver_state.h"
 #include "shell/scene.h"
 
-#include <cstring>
-
-// The window procedure is called by name, with no data of its own, so the
-// record it owns is the file's.
-SaverState saverState = {nullptr, nullptr, -1.0, true, {{0}, {0}, 0, true}};
-
-void resetSaverState() {
-  startTime = 0.0;
-  saverState.activeScene = nullptr;
-  saverState.presetName = nullptr;
-  saverState.previousFrameTime = -1.0;
-  saverState.texturePending = true;
-  std::memset(&saverState.puffTexture, 0, sizeof saverState.puffTexture);
-  saverState.puffTexture.firstTile = true;
-}
-
 static const UINT kFrameTimerId = 1;
 
 uint32_t saverSeed(uint32_t seconds, uint32_t milliseconds, uint32_t processId) {
@@ -43,7 +27,7 @@ static void seedFromClock() {
 static void onCreate(HWND window) {
   seedFromClock();
   if (startTime == 0.0) startTime = nowSeconds();
-  SceneState*& scene = saverState.activeScene;
+  SceneState*& scene = currentSaver().activeScene;
   if (!scene) {
     scene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
     if (!scene) return;  // no surface, no swirls, no timer
@@ -52,14 +36,14 @@ static void onCreate(HWND window) {
   buildPreset(window, scene);
   // The texture is built once per process, in the first window's context; a
   // window made again (the host follows a resize so) needs it in its own.
-  if (!saverState.texturePending && scene->renderContext)
-    uploadPuffAtlas(&saverState.puffTexture);
+  if (!currentSaver().texturePending && scene->renderContext)
+    uploadPuffAtlas(&currentSaver().puffTexture);
   SetTimer(window, kFrameTimerId, kFramePeriodMs, nullptr);
 }
 
 static void onDestroy(HWND window) {
   KillTimer(window, kFrameTimerId);
-  const SceneState* scene = saverState.activeScene;
+  const SceneState* scene = currentSaver().activeScene;
   if (!scene) return;
   releaseRenderContext(window, scene->deviceContext, scene->renderContext);
   destroyScene();
@@ -73,7 +57,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_TIMER:
       // A tick can only arrive once creation has started the timer, which
       // it does only with a scene.
-      if (saverState.activeScene) drawFrame(saverState.activeScene);
+      if (currentSaver().activeScene) drawFrame(currentSaver().activeScene);
       return 0;
     case WM_DESTROY:
       onDestroy(window);

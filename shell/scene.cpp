@@ -22,7 +22,7 @@ static void buildSwirls(SceneState* scene, PresetRow row) {
 
 void buildPreset(HWND window, SceneState* scene) {
   scene->swirls = nullptr;
-  const char*& name = saverState.presetName;
+  const char*& name = currentSaver().presetName;
   if (!name || name[0] == '\0') name = "water";
   int selector = presetSelector(name);  // "random" draws before any swirl
   buildSwirls(scene, presetRow(selector));
@@ -39,7 +39,7 @@ static void loadPixelProjection(double width, double height) {
 }
 
 void resizeViewport(int width, int height) {
-  SceneState* scene = saverState.activeScene;
+  SceneState* scene = currentSaver().activeScene;
   wglMakeCurrent(scene->deviceContext, scene->renderContext);
   glViewport(0, 0, width, height);
   loadPixelProjection(width, height);
@@ -71,7 +71,7 @@ void applyFixedGlState(SceneState* scene) {
 }
 
 void destroyScene() {
-  SceneState*& scene = saverState.activeScene;
+  SceneState*& scene = currentSaver().activeScene;
   if (!scene) return;
   Swirl* swirl = scene->swirls;
   while (swirl) {

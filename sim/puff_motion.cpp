@@ -50,15 +50,16 @@ bool processorHas(MotionPath path) {
 #endif
 }
 
-MotionPath chosenPath = MotionPath::Scalar;
-bool chosen = false;
+// The current saver's choice (the saver's state holds it while another is
+// current): the motion is called with no saver of its own.
+MotionChoice choice;
 
 MotionPath currentPath() {
-  if (!chosen) {
-    chosenPath = bestMotionPath();
-    chosen = true;
+  if (!choice.chosen) {
+    choice.path = bestMotionPath();
+    choice.chosen = true;
   }
-  return chosenPath;
+  return choice.path;
 }
 
 }  // namespace
@@ -83,12 +84,16 @@ MotionPath bestMotionPath() {
 
 bool selectMotionPath(MotionPath path) {
   if (!motionPathAvailable(path)) return false;
-  chosenPath = path;
-  chosen = true;
+  choice.path = path;
+  choice.chosen = true;
   return true;
 }
 
 MotionPath activeMotionPath() { return currentPath(); }
+
+MotionChoice motionChoice() { return choice; }
+
+void restoreMotionChoice(MotionChoice restored) { choice = restored; }
 
 const char* motionPathName(MotionPath path) { return kPaths[static_cast<int>(path)].name; }
 

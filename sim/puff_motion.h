@@ -52,6 +52,17 @@ MotionPath bestMotionPath();
 /// Uses the path from now on; false (and nothing changes) if unavailable.
 bool selectMotionPath(MotionPath path);
 MotionPath activeMotionPath();
+
+/// The choice of path a saver has made: none yet means the fastest, taken
+/// at the first step. Each saver of a process has its own.
+struct MotionChoice {
+  bool chosen = false;
+  MotionPath path = MotionPath::Scalar;
+};
+/// The choice in use.
+MotionChoice motionChoice();
+/// Puts a choice back in use, as a saver made current again had it.
+void restoreMotionChoice(MotionChoice choice);
 /// "scalar", "sse2", "avx2" or "avx512".
 const char* motionPathName(MotionPath path);
 /// The path a name says; false for any other text.

@@ -4,24 +4,21 @@
 #include "base/wall_clock.h"
 #include "platform/common/real_clocks.h"
 #include "platform/common/saver_clock.h"
-
-static bool clockIsVirtual = false;
-static uint64_t virtualMilliseconds = 0;
-static SaverClock processClock = {false, 0, 0, 0};
+#include "platform/common/shared_state.h"
 
 void setVirtualClock(uint64_t millisecondsSince1970) {
-  clockIsVirtual = true;
-  virtualMilliseconds = millisecondsSince1970;
+  sharedState.clockIsVirtual = true;
+  sharedState.virtualMilliseconds = millisecondsSince1970;
 }
 
-void useRealClock() { clockIsVirtual = false; }
+void useRealClock() { sharedState.clockIsVirtual = false; }
 
 uint64_t realClockMilliseconds() { return realClockNanoseconds() / 1000000u; }
 
 WallClockReading readWallClock() {
-  uint64_t ms = clockIsVirtual
-                    ? virtualMilliseconds
-                    : advanceSaverClock(&processClock, realClockNanoseconds(),
+  uint64_t ms = sharedState.clockIsVirtual
+                    ? sharedState.virtualMilliseconds
+                    : advanceSaverClock(&sharedState.processClock, realClockNanoseconds(),
                                         monotonicClockNanoseconds()) / 1000000u;
   return WallClockReading{ms / 1000u, static_cast<uint32_t>(ms % 1000u)};
 }

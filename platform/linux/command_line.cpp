@@ -242,17 +242,16 @@ bool serverFits(const CommandLine& command, const std::string& forced, std::stri
     *error = "--wayland: -p, -root and -window-id name X windows";
     return false;
   }
-  if (command.xdgFullScreen &&
-      ((command.kind != CommandKind::Desktop && command.kind != CommandKind::Idle) ||
-       command.mode != SaverMode::FullScreen ||
-       command.server == DisplayServer::X11)) {
-    *error = "--xdg-fullscreen goes with -s on Wayland";
+  bool saverKind = command.kind == CommandKind::Desktop || command.kind == CommandKind::Idle;
+  if (command.xdgFullScreen && (!saverKind || command.mode != SaverMode::FullScreen ||
+                                command.server == DisplayServer::X11)) {
+    *error = "--xdg-fullscreen goes with -s or --idle on Wayland";
     return false;
   }
-  if (command.span && (command.kind != CommandKind::Desktop ||
+  if (command.span && (!saverKind ||
                        command.mode != SaverMode::FullScreen ||
                        command.server == DisplayServer::Wayland)) {
-    *error = "--span goes with -s on X11";
+    *error = "--span goes with -s or --idle on X11";
     return false;
   }
   return true;
@@ -309,10 +308,20 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
          paceFits(*command, paceGiven, error);
 }
 
+std::vector<std::string> fullScreenArguments(const CommandLine& command, DisplayServer server) {
+  std::vector<std::string> arguments = {"-s"};
+  if (server != DisplayServer::Any)
+    arguments.push_back(server == DisplayServer::X11 ? "--x11" : "--wayland");
+  if (command.xdgFullScreen) arguments.push_back("--xdg-fullscreen");
+  if (command.span) arguments.push_back("--span");
+  for (const std::string& pace : paceArguments(command.pace)) arguments.push_back(pace);
+  return arguments;
+}
+
 const char* commandUsage() {
   return "usage: wisps [--x11 | --wayland] [-s | -p ID | -root | -window-id ID | -c]\n"
          "       wisps --wallpaper [--wallpaper-layer bottom | background]\n"
-         "       wisps --idle SECONDS\n"
+         "       wisps --idle SECONDS [--x11 | --wayland] [--span | --xdg-fullscreen]\n"
          "       wisps --headless [options]\n"
          "       (any live mode, --idle too) [--fps N] [--on-battery run | pause]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
@@ -330,11 +339,12 @@ const char* commandUsage() {
          "                         background (beside it, below desktop icons)\n"
          "  --idle SECONDS         stays running: after SECONDS without input, full\n"
          "                         screen as -s until input, then waits again; it\n"
-         "                         does not lock. Until stopped (SIGTERM)\n"
-         "  --xdg-fullscreen       with -s on Wayland: a full-screen window, even where\n"
-         "                         the compositor offers layer-shell overlays\n"
-         "  --span                 with -s on X11: one picture across all monitors,\n"
-         "                         not one on each\n"
+         "                         does not lock. Until stopped (SIGTERM); one per\n"
+         "                         session\n"
+         "  --xdg-fullscreen       with -s or --idle on Wayland: a full-screen window,\n"
+         "                         even where the compositor offers layer-shell overlays\n"
+         "  --span                 with -s or --idle on X11: one picture across all\n"
+         "                         monitors, not one on each\n"
          "  --fps N                at most N frames a second (1 to 240; 50 by default)\n"
          "  --on-battery run|pause on battery: draw as on mains, or pause every mode\n"
          "                         (by default the wallpaper pauses, the saver halves\n"

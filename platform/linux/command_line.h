@@ -8,6 +8,7 @@
 #include "platform/wayland/wayland_host.h"
 
 #include <string>
+#include <vector>
 
 enum class CommandKind { Help, Version, Configure, Headless, Desktop, Idle };
 
@@ -36,6 +37,11 @@ const int kMaxIdleSeconds = 86400;
 
 /// Reads the command line; false with one line of reason when it is wrong.
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error);
+
+/// The arguments (after the program's name) of the full-screen saver that
+/// `command` runs, on `server`: every option of its own, for a process that
+/// runs the program again for one monitor.
+std::vector<std::string> fullScreenArguments(const CommandLine& command, DisplayServer server);
 
 /// The usage text.
 const char* commandUsage();

@@ -27,7 +27,7 @@ const uint32_t kInhibitIdle = 8;
 const uint64_t kCallTimeoutUs = 1000000;
 
 struct GnomeIdle {
-  sd_bus* bus = nullptr;
+  sd_bus* bus = nullptr;  // the idle mode's, not this record's
   uint32_t idleWatch = 0;
   uint32_t activeWatch = 0;  // 0 when none is set
   bool idle = false;
@@ -136,8 +136,6 @@ bool pump(void* state, int milliseconds, int wakeFd, int otherFd) {
 }
 
 bool openWatch(GnomeIdle* watch, int seconds) {
-  if (sd_bus_open_user(&watch->bus) < 0) return false;
-  sd_bus_set_method_call_timeout(watch->bus, kCallTimeoutUs);
   // The signals are matched before the watch exists, so none is missed.
   return sd_bus_match_signal(watch->bus, nullptr, kMonitorName, kMonitorPath, kMonitorName,
                              "WatchFired", watchFired, watch) >= 0 &&
@@ -153,10 +151,8 @@ bool openWatch(GnomeIdle* watch, int seconds) {
 
 }  // namespace
 
-bool gnomeIdleMonitorOffered() {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return false;
-  sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
+bool gnomeIdleMonitorOffered(sd_bus* bus) {
+  if (!bus) return false;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   int owned = 0;
@@ -165,12 +161,12 @@ bool gnomeIdleMonitorOffered() {
     if (sd_bus_message_read(reply, "b", &owned) < 0) owned = 0;
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
-  sd_bus_flush_close_unref(bus);
   return owned != 0;
 }
 
-int runGnomeIdle(int seconds, int (*runSaver)(const void*), const void* request) {
+int runGnomeIdle(sd_bus* bus, int seconds, int (*runSaver)(const void*), const void* request) {
   GnomeIdle watch;
+  watch.bus = bus;
   int status = 1;
   if (!openWatch(&watch, seconds)) {
     report("mutter's idle monitor (org.gnome.Mutter.IdleMonitor) did not take an idle watch");
@@ -179,6 +175,5 @@ int runGnomeIdle(int seconds, int (*runSaver)(const void*), const void* request)
                       "lost mutter's idle monitor (org.gnome.Mutter.IdleMonitor)"};
     status = runIdleLoop(source, runSaver, request);
   }
-  sd_bus_flush_close_unref(watch.bus);
   return status;
 }

@@ -2,9 +2,12 @@
 // the saver is hosted.
 #include "platform/linux/command_line.h"
 #include "platform/linux/gnome_idle.h"
+#include "platform/linux/idle_instance.h"
 #include "platform/linux/savers_in_charge.h"
+#include "platform/linux/session_bus.h"
 #include "platform/common/motion_choice.h"
 #include "platform/headless/headless_host.h"
+#include "platform/non_windows/child_processes.h"
 #include "platform/non_windows/message_text.h"
 #include "platform/non_windows/stop_signals.h"
 #include "platform/wayland/idle_saver.h"
@@ -36,24 +39,46 @@ static int runX11Saver(const void* request) {
   return runX11Host(*static_cast<const X11Request*>(request));
 }
 
-// --idle: not beside another saver; mutter's idle monitor on GNOME (unless
-// --x11 asks for the X server's), else the compositor's idle notice on
-// Wayland, the X server's idle time on X11.
-static int runIdleMode(const CommandLine& command) {
-  std::string other = saverInCharge();
-  if (!other.empty()) {
-    report(other);
+// What the X11 host runs for a desktop mode or --idle's saver: every
+// option of the command line, also for the other monitors' processes.
+static X11Request x11Request(const CommandLine& command) {
+  std::vector<std::string> others;
+  if (command.mode == SaverMode::FullScreen) others = fullScreenArguments(command, DisplayServer::X11);
+  return X11Request{command.mode, command.windowId, command.xscreensaverWindow, command.span, others,
+                    command.pace};
+}
+
+static WaylandRequest waylandRequest(const CommandLine& command) {
+  return WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
+                        command.wallpaperLayer, command.pace};
+}
+
+// --idle with the session bus, if one answers in time: not beside another
+// saver nor a second --idle; mutter's idle monitor on GNOME (unless --x11
+// asks for the X server's), else the compositor's idle notice on Wayland,
+// the X server's idle time on X11.
+static int runIdleWith(sd_bus* bus, const CommandLine& command) {
+  std::string line = saverInCharge(bus);
+  if (!line.empty() || !holdIdleInstance(bus, &line)) {
+    report(line);
     return 1;
   }
-  WaylandRequest saver{SaverMode::FullScreen, false, command.xdgFullScreen, command.wallpaperLayer,
-                       command.pace};
-  if (command.server != DisplayServer::X11 && gnomeIdleMonitorOffered()) {
-    if (usesWayland(command)) return runGnomeIdle(command.idleSeconds, runWaylandSaver, &saver);
-    X11Request x11Saver{SaverMode::FullScreen, 0, false, false, command.pace};
-    return runGnomeIdle(command.idleSeconds, runX11Saver, &x11Saver);
-  }
-  if (usesWayland(command)) return runWaylandIdle(command.idleSeconds, saver);
-  return runX11Idle(command.idleSeconds);
+  WaylandRequest saver = waylandRequest(command);
+  X11Request x11Saver = x11Request(command);
+  bool wayland = usesWayland(command);
+  if (command.server != DisplayServer::X11 && gnomeIdleMonitorOffered(bus))
+    return wayland ? runGnomeIdle(bus, command.idleSeconds, runWaylandSaver, &saver)
+                   : runGnomeIdle(bus, command.idleSeconds, runX11Saver, &x11Saver);
+  if (wayland) return runWaylandIdle(command.idleSeconds, saver);
+  return runX11Idle(command.idleSeconds, runX11Saver, &x11Saver);
+}
+
+static int runIdleMode(const CommandLine& command) {
+  sd_bus* bus = openSessionBus();
+  if (bus) keepFromChildren(sd_bus_get_fd(bus));  // the savers never use it
+  int status = runIdleWith(bus, command);
+  if (bus) sd_bus_close_unref(bus);
+  return status;
 }
 
 // What goes to stdout must get there: a full disk or a closed pipe is exit 2.
@@ -90,11 +115,8 @@ int main(int argc, char** argv) {
       // A stalled X server or compositor must not keep a stopped saver
       // alive: the documented status for a stop here is 0.
       endWithinASecondOfAStop(0);
-      if (usesWayland(command))
-        return runWayland(WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
-                                          command.wallpaperLayer, command.pace});
-      return runX11Host(X11Request{command.mode, command.windowId, command.xscreensaverWindow,
-                                   command.span, command.pace});
+      if (usesWayland(command)) return runWayland(waylandRequest(command));
+      return runX11Host(x11Request(command));
   }
   return 2;
 }

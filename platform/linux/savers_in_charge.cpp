@@ -82,11 +82,8 @@ bool desktopsOwnScreenSaverService(const std::string& processName) {
   return false;
 }
 
-std::string saverInCharge() {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return "";  // no session bus: nobody to ask
-  // A bus that stalls holds the saver a second at most, not sd-bus's 25.
-  sd_bus_set_method_call_timeout(bus, 1000000);
+std::string saverInCharge(sd_bus* bus) {
+  if (!bus) return "";  // no session bus: nobody to ask
   std::string line;
   for (const NamedSaver& saver : kSavers)
     if (line.empty() && nameOwned(bus, saver.busName)) line = saver.line;
@@ -94,6 +91,5 @@ std::string saverInCharge() {
     std::string owner = ownerProcess(bus, "org.freedesktop.ScreenSaver");
     if (!desktopsOwnScreenSaverService(owner)) line = freedesktopOwnerLine(owner);
   }
-  sd_bus_flush_close_unref(bus);
   return line;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct SaverState;
 struct SurfaceBackend;
 
 struct PlatformDeviceContext {
@@ -20,6 +21,8 @@ struct PlatformWindow {
   PlatformDeviceContext deviceContext;  // one per window, held for its life
   int pixelFormat;                      // 0 until SetPixelFormat succeeds
   int contextsCreated;
+  HGLRC currentContext;  // the context last made current on it
+  SaverState* saver;     // the saver it shows, made current for its messages
   bool timerRunning;
   UINT_PTR timerId;
   UINT timerPeriodMs;

@@ -22,8 +22,9 @@ long configDistance(EGLDisplay display, EGLConfig config, const PIXELFORMATDESCR
   }
   long depthShort = descriptor->cDepthBits - attribute(display, config, EGL_DEPTH_SIZE);
   distance += depthShort > 0 ? depthShort * 1000 : -depthShort;
-  distance += attribute(display, config, EGL_ALPHA_SIZE) * 10 +
-              attribute(display, config, EGL_STENCIL_SIZE);
+  long alphaOff = attribute(display, config, EGL_ALPHA_SIZE) - descriptor->cAlphaBits;
+  distance += (alphaOff < 0 ? -alphaOff : alphaOff) * 10;
+  distance += attribute(display, config, EGL_STENCIL_SIZE);
   return distance;
 }
 

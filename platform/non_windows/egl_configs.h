@@ -15,6 +15,7 @@ EGLDisplay openEglDisplay(EGLenum platform, void* native, EGLint surfaceType, EG
 /// The configuration closest to the descriptor, numbered from 1; 0 when
 /// there is none. A colour channel off a third of the asked colour bits
 /// weighs most (a 10-bit channel would darken with other roundings);
-/// extra alpha, depth and stencil cost a little.
+/// alpha other than the asked alpha bits, extra depth and stencil cost a
+/// little.
 int closestEglConfig(EGLDisplay display, const EGLConfig* configs, EGLint count,
                      const PIXELFORMATDESCRIPTOR* descriptor);

@@ -18,6 +18,7 @@ struct IdleSource {
 };
 
 /// Runs `runSaver(request)` in a child for each idle notice, until a stop
-/// signal (0). 1 with the source's line when it goes; a saver that failed
-/// ends it with the saver's status.
+/// signal (0). A saver killed or failed is started again while idleness
+/// lasts, unless that keeps happening (then at the next notice). 1 with the
+/// source's line when it goes.
 int runIdleLoop(const IdleSource& source, int (*runSaver)(const void* request), const void* request);

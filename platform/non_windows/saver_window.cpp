@@ -1,22 +1,37 @@
-// The saver window's life on systems without Windows, and the one record
-// of the process's saver windows: one at most, as Windows' library keeps.
+// The saver window's life on systems without Windows: one window per saver,
+// as Windows' library keeps one per process, each window's messages given
+// to its own saver with its own context current.
 #include "platform/non_windows/saver_window.h"
 
 #include "platform/os.h"
 
+#include "platform/common/shared_state.h"
 #include "platform/non_windows/backend.h"
+#include "shell/saver_state.h"
 
 #include <cstdlib>
 
 namespace {
 
-// The calls that make a saver window take no data pointer of the host's,
-// so the process's one record of them is this file's.
-struct SaverWindows {
-  HWND current;  // the saver window there is, or null
-};
+PlatformWindow** windowOf(const SaverState* saver) {
+  for (PlatformWindow*& window : sharedState.saverWindows)
+    if (window && window->saver == saver) return &window;
+  return nullptr;
+}
 
-SaverWindows saverWindows = {nullptr};
+PlatformWindow** freeSlot() {
+  for (PlatformWindow*& window : sharedState.saverWindows)
+    if (!window) return &window;
+  return nullptr;
+}
+
+// Its saver current, and its context where another window's is: a process
+// with one saver finds both so already.
+void takeTurn(PlatformWindow* window) {
+  makeSaverCurrent(window->saver);
+  if (window->currentContext && sharedState.currentWindow != window)
+    wglMakeCurrent(&window->deviceContext, window->currentContext);
+}
 
 }  // namespace
 
@@ -27,7 +42,8 @@ HWND createSaverWindow(const SurfaceBackend* backend, int width, int height) {
 }
 
 HWND createSaverWindowOn(const SurfaceBackend* backend, void* surface, int width, int height) {
-  if (saverWindows.current || width <= 0 || height <= 0) return nullptr;
+  PlatformWindow** slot = freeSlot();
+  if (windowOf(&currentSaver()) || !slot || width <= 0 || height <= 0) return nullptr;
   HWND window = static_cast<HWND>(std::calloc(1, sizeof(PlatformWindow)));
   if (!window) return nullptr;
   window->backend = backend;
@@ -35,13 +51,15 @@ HWND createSaverWindowOn(const SurfaceBackend* backend, void* surface, int width
   window->width = width;
   window->height = height;
   window->deviceContext.window = window;
-  saverWindows.current = window;
+  window->saver = &currentSaver();
+  *slot = window;
   ScreenSaverProc(window, WM_CREATE, 0, 0);
   return window;
 }
 
 bool deliverTick(HWND window) {
   if (!window->timerRunning) return false;
+  takeTurn(window);
   ScreenSaverProc(window, WM_TIMER, window->timerId, 0);
   return true;
 }
@@ -49,17 +67,23 @@ bool deliverTick(HWND window) {
 bool saverHasContext(HWND window) { return window->contextsCreated > 0; }
 
 bool readPresentedFrame(HWND window, uint8_t* rgba) {
-  return window->pixelFormat != 0 && window->backend->readPixels(window, rgba);
+  if (window->pixelFormat == 0) return false;
+  takeTurn(window);
+  return window->backend->readPixels(window, rgba);
 }
 
 void destroySaverWindow(HWND window) {
+  takeTurn(window);
   ScreenSaverProc(window, WM_DESTROY, 0, 0);
   window->backend->destroySurface(window);
-  if (saverWindows.current == window) saverWindows.current = nullptr;
+  PlatformWindow** slot = windowOf(window->saver);
+  if (slot && *slot == window) *slot = nullptr;
+  if (sharedState.currentWindow == window) sharedState.currentWindow = nullptr;
   std::free(window);
 }
 
-void resetSaverWindows() {
-  if (saverWindows.current) destroySaverWindow(saverWindows.current);
-  saverWindows = SaverWindows{nullptr};
+void resetSharedLayer() {
+  for (PlatformWindow* window : sharedState.saverWindows)
+    if (window) destroySaverWindow(window);
+  clearSharedState();
 }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <unistd.h>
 
+// A signal handler reaches nothing but globals, and signals are the process's.
 static volatile sig_atomic_t stopSignal = 0;
 static volatile sig_atomic_t deadlineStatus = -1;  // -1: no deadline
 static int wakePipe[2] = {-1, -1};

@@ -1,11 +1,9 @@
 // The Win32 and WGL calls of the saver, over the window's drawing backend.
 #include "platform/win32_names.h"
+#include "platform/common/shared_state.h"
 #include "platform/non_windows/backend.h"
 
 #include <cstdlib>
-
-// The backend whose context is current, for wglMakeCurrent(NULL, NULL).
-static const SurfaceBackend* currentBackend = nullptr;
 
 HDC GetDC(HWND window) { return window ? &window->deviceContext : nullptr; }
 
@@ -66,15 +64,18 @@ HGLRC wglCreateContext(HDC deviceContext) {
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
   if (!renderContext) {
     // Making no context current (or a context that never came to be).
-    if (!currentBackend) return TRUE;
-    BOOL released = currentBackend->makeCurrent(nullptr, nullptr) ? TRUE : FALSE;
-    currentBackend = nullptr;
+    if (!sharedState.currentBackend) return TRUE;
+    BOOL released = sharedState.currentBackend->makeCurrent(nullptr, nullptr) ? TRUE : FALSE;
+    sharedState.currentBackend = nullptr;
+    sharedState.currentWindow = nullptr;
     return released;
   }
   if (!deviceContext || deviceContext->window->backend != renderContext->backend) return FALSE;
-  if (!renderContext->backend->makeCurrent(deviceContext->window, renderContext->native))
-    return FALSE;
-  currentBackend = renderContext->backend;
+  PlatformWindow* window = deviceContext->window;
+  if (!renderContext->backend->makeCurrent(window, renderContext->native)) return FALSE;
+  sharedState.currentBackend = renderContext->backend;
+  sharedState.currentWindow = window;
+  window->currentContext = renderContext;
   return TRUE;
 }
 

@@ -51,7 +51,7 @@ void resetHost(WaylandHost* host, int output) {
 }
 
 void destroyHost(WaylandHost* host) {
-  endChildren(&host->processes);
+  endOutputProcesses(&host->processes);
   closeFocusHandover(&host->focus);
 }
 

@@ -6,28 +6,36 @@
 #include "platform/non_windows/stop_signals.h"
 #include "platform/non_windows/tick_schedule.h"
 
-#include <csignal>
-#include <cstring>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wayland-client.h>
+
+namespace {
+
+// What a forked output process is given.
+struct OutputStart {
+  OutputProcesses* processes;
+  WaylandGlobals* globals;
+  uint32_t name;  // the output's global: indices may differ on a new connection
+  const OutputRunner* runner;
+};
+
+int runOutputProcess(void* state) {
+  const OutputStart& start = *static_cast<OutputStart*>(state);
+  *start.processes = OutputProcesses{};  // the parent's children are not this one's
+  std::string why;
+  if (!connectWayland(start.globals, &why)) return 1;
+  for (int k = 0; k < start.globals->outputCount; ++k)
+    if (start.globals->outputs[k].name == start.name) return start.runner->run(start.runner->host, k);
+  return kOutputGoneStatus;
+}
+
+}  // namespace
 
 pid_t startOutputProcess(OutputProcesses* processes, WaylandGlobals* globals, int index,
                          const OutputRunner& runner) {
-  pid_t pid = fork();
-  if (pid != 0) return pid > 0 ? pid : 0;
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  renewStopSignalPipe();
-  processes->count = 0;
-  uint32_t name = globals->outputs[index].name;
-  close(wl_display_get_fd(globals->display));  // the parent's connection
-  std::string why;
-  if (!connectWayland(globals, &why)) _exit(1);
-  for (int k = 0; k < globals->outputCount; ++k)
-    if (globals->outputs[k].name == name) _exit(runner.run(runner.host, k));
-  _exit(kOutputGoneStatus);
+  OutputStart start{processes, globals, globals->outputs[index].name, &runner};
+  int parentConnection = wl_display_get_fd(globals->display);
+  return startForked(runOutputProcess, &start, &parentConnection, 1);
 }
 
 void startOutputProcesses(OutputProcesses* processes, WaylandGlobals* globals,
@@ -37,20 +45,12 @@ void startOutputProcesses(OutputProcesses* processes, WaylandGlobals* globals,
       processes->children[processes->count++] = pid;
 }
 
-// The status of child `i` if it has ended; false while it runs.
-static bool childEnded(OutputProcesses* processes, int i, int* status) {
-  if (processes->children[i] <= 0) return false;
-  if (waitpid(processes->children[i], status, WNOHANG) != processes->children[i]) return false;
-  processes->children[i] = 0;
-  return true;
-}
-
-static bool endedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 bool childEndedByInput(OutputProcesses* processes) {
   for (int i = 0; i < processes->count; ++i) {
     int status = 0;
-    if (childEnded(processes, i, &status) && !endedWith(status, kOutputGoneStatus)) return true;
+    if (childEnded(&processes->children[i], &status) && childEndOf(status) != ChildEnd::OutputGone)
+      return true;
   }
   return false;
 }
@@ -62,11 +62,8 @@ bool childrenRunning(OutputProcesses* processes) {
   return false;
 }
 
-void endChildren(OutputProcesses* processes) {
-  for (int i = 0; i < processes->count; ++i)
-    if (processes->children[i] > 0) kill(processes->children[i], SIGTERM);
-  for (int i = 0; i < processes->count; ++i)
-    if (processes->children[i] > 0) waitpid(processes->children[i], nullptr, 0);
+void endOutputProcesses(OutputProcesses* processes) {
+  endChildren(processes->children, processes->count);
   processes->count = 0;
 }
 
@@ -90,28 +87,17 @@ static int freeSlot(OutputProcesses* processes) {
   return -1;
 }
 
-static std::string howItEnded(int status) {
-  if (WIFSIGNALED(status)) {
-    const char* name = strsignal(WTERMSIG(status));
-    return "signal " + std::to_string(WTERMSIG(status)) + (name ? std::string(", ") + name : "");
-  }
-  return "exit status " + std::to_string(WEXITSTATUS(status));
-}
-
 // The wallpaper's child on `output` died: it is replaced, unless this was
 // the last of kDeathLimit deaths within kDeathWindowMs. False when given up.
-static bool noteDeath(OutputProcesses* processes, WaylandGlobals* globals, int output, int status) {
-  uint64_t* died = processes->diedAtMs[output];
-  for (int i = 0; i + 1 < kDeathLimit; ++i) died[i] = died[i + 1];
-  uint64_t now = monotonicMs();
-  died[kDeathLimit - 1] = now;
+static bool replaceAfterDeath(OutputProcesses* processes, WaylandGlobals* globals, int output,
+                              int status) {
   std::string which = outputLabel(globals->outputs[output], output);
-  if (died[0] != 0 && now - died[0] < kDeathWindowMs) {
+  if (noteDeath(&processes->deaths[output], monotonicMs())) {
     report("the wallpaper on " + which + " ended " + std::to_string(kDeathLimit) +
-           " times within a minute (" + howItEnded(status) + "); giving up on that output");
+           " times within a minute (" + howChildEnded(status) + "); giving up on that output");
     return false;
   }
-  report("the wallpaper on " + which + " ended (" + howItEnded(status) + "); starting it again");
+  report("the wallpaper on " + which + " ended (" + howChildEnded(status) + "); starting it again");
   return true;
 }
 
@@ -120,21 +106,22 @@ static bool noteDeath(OutputProcesses* processes, WaylandGlobals* globals, int o
 static int followEnds(OutputProcesses* processes, WaylandGlobals* globals, bool wallpaper) {
   for (int slot = 0; slot < processes->count; ++slot) {
     int status = 0;
-    if (!childEnded(processes, slot, &status)) continue;
+    if (!childEnded(&processes->children[slot], &status)) continue;
     int output = outputOfSlot(processes, slot);
     if (output < 0) continue;
     int& mark = processes->wallpaperOf[output];
-    if (endedWith(status, kOutputGoneStatus)) {
+    ChildEnd end = childEndOf(status);
+    if (end == ChildEnd::OutputGone) {
       mark = kClosed;
     } else if (!wallpaper) {
       // Input ended it, or it failed and said why, or (a signal) it could not.
-      if (WIFSIGNALED(status))
+      if (end == ChildEnd::Killed)
         report("the saver on " + outputLabel(globals->outputs[output], output) + " ended (" +
-               howItEnded(status) + ")");
-      return endedWith(status, 0) ? 0 : 1;
-    } else if (WIFSIGNALED(status)) {
-      mark = noteDeath(processes, globals, output, status) ? kNoChild : kGivenUp;
-    } else if (endedWith(status, 0)) {
+               howChildEnded(status) + ")");
+      return end == ChildEnd::Input ? 0 : 1;
+    } else if (end == ChildEnd::Killed) {
+      mark = replaceAfterDeath(processes, globals, output, status) ? kNoChild : kGivenUp;
+    } else if (end == ChildEnd::Input) {
       mark = kNoChild;  // a stop signal to that child alone: it starts again
     } else {
       return 1;  // it failed and said why; the same would fail again
@@ -154,7 +141,7 @@ static bool startMissing(OutputProcesses* processes, WaylandGlobals* globals,
     // A new output in the slot of one gone: what was known of that one goes.
     if (place.name != processes->nameAtStart[output] && (mark == kClosed || mark == kGivenUp)) {
       mark = kNoChild;
-      for (uint64_t& died : processes->diedAtMs[output]) died = 0;
+      processes->deaths[output] = DeathRecord{};
     }
     present = present || !place.gone;
     if (place.gone || mark == kGivenUp) continue;
@@ -188,6 +175,6 @@ int watchOutputs(OutputProcesses* processes, WaylandGlobals* globals, const Outp
       break;
     }
   }
-  endChildren(processes);
+  endOutputProcesses(processes);
   return status;
 }

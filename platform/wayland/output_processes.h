@@ -5,12 +5,13 @@
 // Each child has its own connection to the compositor.
 #pragma once
 
+#include "platform/non_windows/child_processes.h"
 #include "platform/wayland/wayland_globals.h"
 
 #include <sys/types.h>
 
 /// How an output's process ends when its output went away, not by input.
-const int kOutputGoneStatus = 3;
+const int kOutputGoneStatus = kChildOutputGoneStatus;
 /// How often a process with children looks at them.
 const int kChildCheckMs = 500;
 
@@ -24,18 +25,13 @@ struct OutputRunner {
   void* host;
 };
 
-/// The wallpaper gives up on an output whose process died this many
-/// times within kDeathWindowMs.
-const int kDeathLimit = 5;
-const uint64_t kDeathWindowMs = 60000;
-
 struct OutputProcesses {
   pid_t children[kMaxOutputs];  // 0 for a slot whose process ended
   int count;
   int wallpaperOf[kMaxOutputs];  // the slot of each output's child, or a mark (.cpp)
   unsigned changesAtStart[kMaxOutputs];  // the output's changes when its child started
   uint32_t nameAtStart[kMaxOutputs];  // and its name (a new output may take a gone one's slot)
-  uint64_t diedAtMs[kMaxOutputs][kDeathLimit];  // its last deaths, oldest first
+  DeathRecord deaths[kMaxOutputs];  // each output's children's last deaths: the wallpaper gives up
 };
 
 /// Forks a process for output `index` of `globals` that runs the runner on
@@ -49,7 +45,7 @@ void startOutputProcesses(OutputProcesses* processes, WaylandGlobals* globals,
 bool childEndedByInput(OutputProcesses* processes);
 bool childrenRunning(OutputProcesses* processes);
 /// Stops every child and waits for it.
-void endChildren(OutputProcesses* processes);
+void endOutputProcesses(OutputProcesses* processes);
 
 /// The first process of the wallpaper, or of full screen on layer-shell:
 /// a child on every output, until a stop signal or (full screen) input

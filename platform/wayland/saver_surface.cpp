@@ -14,6 +14,7 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -32,10 +33,20 @@ void placeBuffer(SaverSurface* surface, int scale) {
   }
 }
 
+// The buffers have an alpha channel, written opaque (egl_wayland_backend):
+// the compositor is told so, whatever size the surface takes (it ignores
+// what lies outside the surface), and need not blend it.
+void markOpaque(wl_compositor* compositor, wl_surface* surface) {
+  wl_region* everywhere = wl_compositor_create_region(compositor);
+  wl_region_add(everywhere, 0, 0, INT32_MAX, INT32_MAX);
+  wl_surface_set_opaque_region(surface, everywhere);
+  wl_region_destroy(everywhere);
+}
+
 void makeSaver(WaylandHost* host, int width, int height) {
   SaverSurface* surface = &host->surface;
   surface->eglWindow = wl_egl_window_create(surface->surface, width, height);
-  surface->egl = WaylandSurface{host->globals.display, surface->eglWindow};
+  surface->egl = WaylandSurface{host->globals.display, surface->eglWindow, nullptr, nullptr, {}};
   host->saver = createSaverWindowOn(waylandBackend(), &surface->egl, width, height);
   if (!host->saver || !saverHasContext(host->saver)) {
     const char* why = waylandBackend()->lastError();
@@ -92,6 +103,7 @@ void openSurface(WaylandHost* host) {
   SaverSurface* surface = &host->surface;
   surface->surface = wl_compositor_create_surface(host->globals.compositor);
   wl_surface_add_listener(surface->surface, &kSurfaceOutputs, host);
+  markOpaque(host->globals.compositor, surface->surface);
   surface->bufferScale = 1;
   if (!host->globals.viewporter) return;
   surface->viewport = wp_viewporter_get_viewport(host->globals.viewporter, surface->surface);

@@ -59,9 +59,12 @@ const zwlr_layer_surface_v1_listener kLayerListener = {layerConfigure, layerClos
 
 // Full screen as saver and lock programs do it on layer-shell: above
 // panels and notifications, over the whole output, with the keyboard to
-// itself; the wallpaper below every window, taking no keys, in the bottom
-// layer unless asked: in the background layer a compositor may stack the
-// desktop's own background program above it (sway does).
+// itself. The wallpaper: below every window, taking no keys, in the bottom
+// layer unless asked, so above the background layer's own programs
+// (swaybg). It keeps out of the strips bars reserve (an exclusive zone of
+// 0) rather than going under them: a bar may share its layer (swaybar's is
+// the bottom one), and compositors stack two surfaces of one layer each
+// its own way (sway 1.7 the older on top, sway 1.10 the newer).
 void openLayer(WaylandHost* host) {
   uint32_t layer = !host->wallpaper ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY
                    : host->wallpaperLayer == WallpaperLayer::Background
@@ -77,7 +80,8 @@ void openLayer(WaylandHost* host) {
                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
   zwlr_layer_surface_v1_set_size(surface, 0, 0);
-  zwlr_layer_surface_v1_set_exclusive_zone(surface, -1);  // under panels too
+  // The saver covers panels too; the wallpaper leaves them their strips.
+  zwlr_layer_surface_v1_set_exclusive_zone(surface, host->wallpaper ? 0 : -1);
   zwlr_layer_surface_v1_set_keyboard_interactivity(surface, host->wallpaper ? 0 : 1);
 }
 

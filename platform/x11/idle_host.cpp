@@ -1,27 +1,20 @@
-// The idle loop. The saver runs as a process of its own (the program run
-// again with -s), so this one never loads OpenGL and, while it waits, does
-// nothing until the server's alarm or a stop signal wakes it.
+// The X server's idle time as the idle loop's source. The saver runs in a
+// process of its own, so this one never loads OpenGL and, while it waits,
+// does nothing until the server's alarm or a stop signal wakes it.
 #include "platform/x11/idle_host.h"
 
+#include "platform/non_windows/idle_loop.h"
 #include "platform/non_windows/message_text.h"
-#include "platform/non_windows/stop_signals.h"
 #include "platform/x11/idle_time.h"
 #include "platform/x11/x11_display.h"
 
 #include <X11/Xatom.h>
 
-#include <csignal>
-#include <cstdlib>
+#include <cerrno>
 #include <poll.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-// While the saver runs, how often its end is looked for.
-const int kSaverCheckMs = 250;
 
 // The version xscreensaver writes on a window while it runs: its own
 // window, a child of the root (where xscreensaver-command looks), or the
@@ -56,61 +49,64 @@ bool xscreensaverVersion(Display* display, std::string* version) {
   return found;
 }
 
-pid_t startSaver() {
-  pid_t pid = fork();
-  if (pid != 0) return pid > 0 ? pid : 0;
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  long open = sysconf(_SC_OPEN_MAX);
-  for (int fd = 3; fd < (open > 0 && open < 4096 ? open : 4096); ++fd) close(fd);
-  char program[] = "wisps", fullScreen[] = "-s", x11[] = "--x11";
-  char* argv[] = {program, fullScreen, x11, nullptr};
-  execv("/proc/self/exe", argv);
-  _exit(127);
-}
-
-bool saverEnded(pid_t* saver) {
-  int status = 0;
-  if (*saver <= 0 || waitpid(*saver, &status, WNOHANG) != *saver) return false;
-  *saver = 0;
-  return true;
-}
-
 unsigned long idleValue(const XEvent& event) {
   const XSyncAlarmNotifyEvent& alarm = reinterpret_cast<const XSyncAlarmNotifyEvent&>(event);
   if (XSyncValueHigh32(alarm.counter_value) != 0) return 0xffffffffu;
   return XSyncValueLow32(alarm.counter_value);
 }
 
-struct IdleLoop {
+// The X server's idle time as an idle source. The alarm alternates: set for
+// idleness while there is input, for input while idle. Both are
+// comparisons, so one set when its condition already holds (the idle time
+// went past SECONDS while nobody looked) goes off at once.
+struct X11IdleWatch {
+  Display* display;
   IdleAlarm alarm;
   unsigned idleMs;
-  bool waitingForInput;  // the saver has ended: the alarm is for the next input
-  pid_t saver;
+  bool idle;
+  unsigned idled;
 };
 
-void handleAlarm(IdleLoop* loop, const XEvent& event) {
-  if (!isIdleAlarm(loop->alarm, event)) return;
+void handleAlarm(X11IdleWatch* watch, const XEvent& event) {
+  if (!isIdleAlarm(watch->alarm, event)) return;
   unsigned long idle = idleValue(event);
-  if (loop->waitingForInput) {
-    if (idle >= loop->idleMs) return;
-    loop->waitingForInput = false;
-    alarmWhenIdleFor(&loop->alarm, loop->idleMs);
-  } else if (!loop->saver && idle >= loop->idleMs) {
-    loop->saver = startSaver();
-    if (!loop->saver) report("cannot start the saver");
+  if (!watch->idle && idle >= watch->idleMs) {
+    watch->idle = true;
+    ++watch->idled;
+    alarmOnInputWithin(&watch->alarm, watch->idleMs);
+  } else if (watch->idle && idle < watch->idleMs) {
+    watch->idle = false;
+    alarmWhenIdleFor(&watch->alarm, watch->idleMs);
   }
 }
 
-void waitForWork(Display* display, bool saverRunning) {
-  if (XEventsQueued(display, QueuedAlready) > 0) return;
-  XFlush(display);
-  pollfd ends[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
-  poll(ends, stopSignalFd() >= 0 ? 2 : 1, saverRunning ? kSaverCheckMs : -1);
+// Handles the events that have come; false once the connection has failed.
+bool handleEvents(X11IdleWatch* watch, bool* handled) {
+  while (XPending(watch->display)) {
+    XEvent event;
+    XNextEvent(watch->display, &event);
+    handleAlarm(watch, event);
+    *handled = true;
+  }
+  return !lastX11Error().happened;
+}
+
+bool pump(void* state, int milliseconds, int wakeFd, int otherFd) {
+  X11IdleWatch* watch = static_cast<X11IdleWatch*>(state);
+  bool handled = false;
+  if (!handleEvents(watch, &handled)) return false;
+  if (handled) return true;  // the loop looks at what changed first
+  XFlush(watch->display);
+  pollfd ends[3] = {{ConnectionNumber(watch->display), POLLIN, 0}, {wakeFd, POLLIN, 0},
+                    {otherFd, POLLIN, 0}};
+  if (poll(ends, 3, milliseconds) < 0 && errno != EINTR) return false;
+  if (ends[0].revents & (POLLHUP | POLLERR)) return false;
+  return handleEvents(watch, &handled);
 }
 
 }  // namespace
 
-int runX11Idle(int seconds) {
+int runX11Idle(int seconds, int (*runSaver)(const void* request), const void* request) {
   std::string why;
   Display* display = openX11Display(&why);
   if (!display) {
@@ -124,34 +120,19 @@ int runX11Idle(int seconds) {
            "~/.xscreensaver (or pick it in xscreensaver-settings)");
     return 1;
   }
-  IdleLoop loop{{}, seconds * 1000u, false, 0};
-  if (!openIdleAlarm(display, &loop.alarm)) {
+  X11IdleWatch watch{display, {}, seconds * 1000u, false, 0};
+  if (!openIdleAlarm(display, &watch.alarm)) {
     report("this X server keeps no idle time (the SYNC extension's IDLETIME), so --idle "
            "cannot tell when input stops");
     return 1;
   }
-  alarmWhenIdleFor(&loop.alarm, loop.idleMs);
-  while (!stopRequested()) {
-    while (XPending(display)) {
-      XEvent event;
-      XNextEvent(display, &event);
-      handleAlarm(&loop, event);
-    }
-    if (saverEnded(&loop.saver)) {
-      // Input that ended it has made the idle time small: the alarm goes off
-      // at once and the wait for idleness begins again.
-      loop.waitingForInput = true;
-      alarmOnInputWithin(&loop.alarm, loop.idleMs);
-    }
-    if (lastX11Error().happened) {
-      report(std::string("X error: ") + lastX11Error().text);
-      break;
-    }
-    waitForWork(display, loop.saver > 0);
+  alarmWhenIdleFor(&watch.alarm, watch.idleMs);
+  IdleSource source{&watch, &watch.idle, &watch.idled, ConnectionNumber(display), pump,
+                    "lost the X server (an X error or its connection closed)"};
+  int status = runIdleLoop(source, runSaver, request);
+  if (lastX11Error().happened) {
+    report(std::string("X error: ") + lastX11Error().text);
+    status = 1;
   }
-  if (loop.saver > 0) {
-    kill(loop.saver, SIGTERM);
-    waitpid(loop.saver, nullptr, 0);
-  }
-  return lastX11Error().happened ? 1 : 0;
+  return status;
 }

@@ -12,6 +12,7 @@ bool planMonitors(Display* display, const X11Request& command, MonitorPlan* plan
   *plan = MonitorPlan{};
   if (command.mode != SaverMode::FullScreen || command.span) return true;
   plan->perMonitor = true;
+  plan->others.arguments = command.monitorArguments;
   MonitorAssignment given{};
   bool malformed = false;
   if (assignedMonitor(&given, &malformed)) {

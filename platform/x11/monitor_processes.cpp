@@ -3,33 +3,22 @@
 // OpenGL driver cannot be forked into a second working one.
 #include "platform/x11/monitor_processes.h"
 
-#include <csignal>
+#include "platform/non_windows/child_processes.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 const char kAssignmentVariable[] = "WISPS_X11_MONITOR";
 
-pid_t startMonitorProcess(const MonitorAssignment& assignment) {
+pid_t startMonitorProcess(const MonitorProcesses& processes, const MonitorAssignment& assignment) {
   char value[128];
   std::snprintf(value, sizeof value, "%d,%d,%d,%d,%d,%d", assignment.area.x, assignment.area.y,
                 assignment.area.width, assignment.area.height, assignment.pointerX,
                 assignment.pointerY);
-  pid_t pid = fork();
-  if (pid != 0) return pid > 0 ? pid : 0;
-  prctl(PR_SET_PDEATHSIG, SIGTERM);  // the first process gone: this one goes too
-  long open = sysconf(_SC_OPEN_MAX);
-  for (int fd = 3; fd < (open > 0 && open < 4096 ? open : 4096); ++fd) close(fd);
-  setenv(kAssignmentVariable, value, 1);
-  char program[] = "wisps", fullScreen[] = "-s", x11[] = "--x11";
-  char* argv[] = {program, fullScreen, x11, nullptr};
-  execv("/proc/self/exe", argv);
-  _exit(127);
+  // It outlives the first process, and takes over its role (monitor_takeover).
+  return startProgram(processes.arguments, kAssignmentVariable, value, WithParent::Outlives);
 }
 
 }  // namespace
@@ -65,11 +54,7 @@ int processOn(const MonitorProcesses& processes, const MonitorArea& area) {
   return -1;
 }
 
-void endProcess(MonitorProcesses* processes, int i) {
-  kill(processes->children[i], SIGTERM);
-  waitpid(processes->children[i], nullptr, 0);
-  processes->children[i] = 0;
-}
+void endProcess(MonitorProcesses* processes, int i) { endChildren(&processes->children[i], 1); }
 
 }  // namespace
 
@@ -86,7 +71,7 @@ void followLayout(MonitorProcesses* processes, const MonitorLayout& layout, int 
   processes->count = kept;
   for (int i = 1; i < layout.count && processes->count < kMaxMonitors; ++i) {
     if (processOn(*processes, layout.areas[i]) >= 0) continue;
-    if (pid_t pid = startMonitorProcess({layout.areas[i], pointerX, pointerY})) {
+    if (pid_t pid = startMonitorProcess(*processes, {layout.areas[i], pointerX, pointerY})) {
       processes->children[processes->count] = pid;
       processes->areas[processes->count++] = layout.areas[i];
     }
@@ -97,19 +82,13 @@ bool monitorProcessEndedByInput(MonitorProcesses* processes) {
   bool input = false;
   for (int i = 0; i < processes->count; ++i) {
     int status = 0;
-    if (processes->children[i] <= 0 ||
-        waitpid(processes->children[i], &status, WNOHANG) != processes->children[i])
-      continue;
-    processes->children[i] = 0;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) input = true;
+    if (childEnded(&processes->children[i], &status) && childEndOf(status) == ChildEnd::Input)
+      input = true;
   }
   return input;
 }
 
 void endMonitorProcesses(MonitorProcesses* processes) {
-  for (int i = 0; i < processes->count; ++i)
-    if (processes->children[i] > 0) kill(processes->children[i], SIGTERM);
-  for (int i = 0; i < processes->count; ++i)
-    if (processes->children[i] > 0) waitpid(processes->children[i], nullptr, 0);
+  endChildren(processes->children, processes->count);
   processes->count = 0;
 }

@@ -6,7 +6,9 @@
 
 #include "platform/x11/monitors.h"
 
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 /// What a monitor's process is given: where it draws, and where the pointer
 /// was when the saver started, the one reference a move is measured from.
@@ -20,6 +22,7 @@ struct MonitorProcesses {
   pid_t children[kMaxMonitors];  // 0 for a slot whose process ended
   MonitorArea areas[kMaxMonitors];  // each one's monitor
   int count;
+  std::vector<std::string> arguments;  // each one's command line: the saver's options
 };
 
 /// How often the first process looks at the others.

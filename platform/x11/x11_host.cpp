@@ -11,6 +11,7 @@
 #include "platform/x11/glx_backend.h"
 #include "platform/x11/monitor_following.h"
 #include "platform/x11/monitor_processes.h"
+#include "platform/x11/monitor_takeover.h"
 #include "platform/x11/screen_power.h"
 #include "platform/x11/window_following.h"
 #include "platform/x11/x11_display.h"
@@ -61,6 +62,7 @@ bool startSaver(X11Host* host) {
   host->watch = watchInput(window.mode, pointerX, pointerY);
   host->wanted = SettlingSize{window.width, window.height, 0};
   host->power = watchScreenPower(window.display);
+  if (host->plan.perMonitor) joinSaverGroup(&host->plan.takeover, window, host->plan.followsMonitors);
   // A window given to us may be hidden already; the covering is heard of
   // only when it changes.
   noteHiddenBy(host, kHiddenUnmapped, !windowViewable(window.display, window.window));
@@ -82,6 +84,7 @@ void takeInputIfFullScreen(const X11Host& host) {
 bool endHost(X11Host* host) {
   Display* display = host->window.display;
   endMonitorProcesses(&host->plan.others);
+  endFellowSavers(host->plan.takeover, host->window);
   clearPauseSources(&host->pauses);
   endPowerSource(&host->supply);
   if (host->saver) destroySaverWindow(host->saver);

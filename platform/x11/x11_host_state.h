@@ -11,6 +11,7 @@
 #include "platform/win32_names.h"
 #include "platform/x11/glx_backend.h"
 #include "platform/x11/monitor_processes.h"
+#include "platform/x11/monitor_takeover.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/screen_power.h"
 #include "platform/x11/x11_windows.h"
@@ -29,6 +30,7 @@ struct MonitorPlan {
   MonitorLayout layout;  // as last read, for the first process
   uint64_t layoutDueMs;  // a change heard, to be read once it holds; 0 if none
   MonitorProcesses others;
+  MonitorTakeover takeover;  // the first's role, if it goes
 };
 
 struct X11Host {

@@ -13,6 +13,7 @@
 #include "platform/non_windows/visibility.h"
 #include "platform/x11/monitor_following.h"
 #include "platform/x11/monitor_processes.h"
+#include "platform/x11/monitor_takeover.h"
 #include "platform/x11/screen_power.h"
 #include "platform/x11/window_following.h"
 #include "platform/x11/x11_display.h"
@@ -42,7 +43,8 @@ void waitForEvents(X11Host* host, int milliseconds) {
 int hiddenWaitMs(const X11Host& host, uint64_t now) {
   int wait = msUntilPowerAsk(host.power, now);
   uint64_t dues[] = {host.wanted.dueMs, host.plan.layoutDueMs,
-                     host.plan.others.count > 0 ? now + kMonitorCheckMs : 0};
+                     host.plan.others.count > 0 ? now + kMonitorCheckMs : 0,
+                     takeoverLookDueMs(host.plan.takeover)};
   for (uint64_t due : dues) {
     if (!due) continue;
     int until = due > now ? static_cast<int>(due - now) : 0;
@@ -67,6 +69,7 @@ void runTickLoop(X11Host* host) {
     // Input on another monitor's window ends them all.
     if (monitorProcessEndedByInput(&host->plan.others)) host->closing = true;
     if (!host->closing) followMonitors(host);
+    if (!host->closing) followFirstProcess(&host->plan.takeover, host->window, monotonicMs());
     if (!host->closing) followResize(host);
     if (host->closing) return;
     uint64_t now = monotonicMs();

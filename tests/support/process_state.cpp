@@ -2,6 +2,7 @@
 // saver's process-wide state, and a test surface's context.
 #include "test_surface.h"
 
+#include "platform/common/shared_state.h"
 #include "shell/saver_state.h"
 #ifndef _WIN32
 #include "platform/non_windows/saver_window.h"  // the Windows build's library keeps no process state
@@ -27,7 +28,9 @@ uint32_t stateAfterDraws(uint32_t state, int draws) {
 // Windows first: destroying one still runs the saver's WM_DESTROY.
 void resetProcessState() {
 #ifndef _WIN32
-  resetSaverWindows();
+  resetSharedLayer();
+#else
+  clearSharedState();
 #endif
   resetSaverState();
 }

@@ -4,6 +4,7 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -70,8 +71,11 @@ SwaySession::SwaySession(const SwaySession& outer, int outputs) : host(&outer) {
   std::string lines = "output WL-1 resolution 640x480 position 0 0\n";
   for (int i = 2; i <= 40; ++i)
     lines += "output WL-" + std::to_string(i) + " resolution 640x480 position 640 0\n";
-  // The host keeps each output's window at the size it asks for.
-  outer.message("'for_window [app_id=\"wlroots\"] floating enable'");
+  // The host keeps each output's window at the size it asks for, WL-1's
+  // on its first output and the others' on its second: a window the host
+  // covers gets no frames from sway 1.10, so its output would never draw.
+  outer.message("'for_window [app_id=\"wlroots\"] floating enable, move absolute position 640 0'");
+  outer.message("'for_window [title=\"wlroots - WL-1\"] move absolute position 0 0'");
   start(lines + "focus_follows_mouse no\n",
         {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + std::to_string(outputs),
          "WAYLAND_DISPLAY=" + outer.runtimeDir + "/" + outer.socket},
@@ -135,6 +139,12 @@ std::string SwaySession::message(const std::string& arguments) const {
   std::string out = runtimeDir + "/swaymsg.out";
   run("swaymsg " + arguments + " > " + out + " 2>&1");
   return readFile(out);
+}
+
+int SwaySession::minorVersion() const {
+  std::string answer = message("-t get_version");
+  size_t at = answer.find("\"minor\":");
+  return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 8);
 }
 
 ScreenColours SwaySession::screenshot(const std::string& output) const {
@@ -216,6 +226,15 @@ double shareOfColour(const std::string& path, int red, int green, int blue) {
   return same / (rgb.size() / 3.0);
 }
 
+bool plainPicture(const std::string& path) {
+  PngPicture picture;
+  if (!readPngFile(path, &picture) || picture.bytes.size() < 3) return false;
+  const std::vector<uint8_t>& rgb = picture.bytes;
+  for (size_t i = 3; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] != rgb[0] || rgb[i + 1] != rgb[1] || rgb[i + 2] != rgb[2]) return false;
+  return true;
+}
+
 double cpuSeconds(pid_t pid) {
   std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
   size_t end = stat.rfind(')');  // the name may hold spaces
@@ -234,8 +253,33 @@ double cpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::vector<ProtocolLine> protocolLog(const std::string& log) {
+std::string plainProtocolLog(const std::string& log) {
+  std::string plain;
+  plain.reserve(log.size());
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t at = 0; at < log.size(); ++at) {
+    char c = log[at];
+    // "] {Queue Name} ": the queue after the time stamp.
+    if (c == '{' && at >= 2 && log[at - 1] == ' ' && log[at - 2] == ']') {
+      size_t close = log.find('}', at);
+      size_t end = log.find('\n', at);
+      if (close != std::string::npos && close < end && close + 1 < log.size() &&
+          log[close + 1] == ' ') {
+        plain.pop_back();  // the space before the queue
+        at = close;
+        continue;
+      }
+    }
+    bool objectId = c == '#' && at > 0 && word(log[at - 1]) && at + 1 < log.size() &&
+                    std::isdigit(static_cast<unsigned char>(log[at + 1]));
+    plain += objectId ? '@' : c;
+  }
+  return plain;
+}
+
+std::vector<ProtocolLine> protocolLog(const std::string& raw) {
   std::vector<ProtocolLine> lines;
+  std::string log = plainProtocolLog(raw);
   size_t at = 0;
   while (at < log.size()) {
     size_t end = log.find('\n', at);

@@ -36,6 +36,8 @@ struct SwaySession {
   /// A sway nested in `host` (its wayland backend): `outputs` outputs
   /// WL-1... of 640x480 side by side, each a window of host's, so an output
   /// can be unplugged (its window closed) and another plugged (WL-3, ...).
+  /// The host has two outputs, WL-1's window on the first and the others'
+  /// on the second.
   SwaySession(const SwaySession& host, int outputs);
   ~SwaySession();
   bool running() const { return !ipcSocket.empty(); }
@@ -45,6 +47,8 @@ struct SwaySession {
   int run(const std::string& command) const;
   /// swaymsg's answer to a message.
   std::string message(const std::string& arguments) const;
+  /// The minor number of sway's version (7 for 1.7), or -1.
+  int minorVersion() const;
   /// The picture on one output now.
   ScreenColours screenshot(const std::string& output) const;
   /// The same over a rectangle of it (output pixels, y down).
@@ -76,6 +80,9 @@ double doubledBlockShare(const std::string& path);
 /// unreadable).
 double shareOfColour(const std::string& path, int red, int green, int blue);
 
+/// Whether a PNG is one colour all over (false when unreadable).
+bool plainPicture(const std::string& path);
+
 /// CPU time (user and system, every thread) a process has used, in seconds.
 double cpuSeconds(pid_t pid);
 
@@ -86,6 +93,11 @@ struct ProtocolLine {
   std::string text;
 };
 std::vector<ProtocolLine> protocolLog(const std::string& log);
+/// A WAYLAND_DEBUG log in one wording whichever libwayland wrote it:
+/// libwayland 1.23 names objects "wl_surface#7" and says each line's queue
+/// ("{Default Queue}"), 1.21 writes "wl_surface@7" and no queue; this gives
+/// the 1.21 wording, which the tests read.
+std::string plainProtocolLog(const std::string& log);
 /// What one client's WAYLAND_DEBUG log says of its surface (one surface
 /// with one role): the sizes of the buffers it made, and the first commit
 /// that made the surface larger than the configure it had acknowledged

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <fstream>
@@ -135,6 +136,24 @@ int ChildProcess::exitCode() const {
 std::string ChildProcess::output() const { return readFile(outPath); }
 
 std::string ChildProcess::errors() const { return readFile(errPath); }
+
+std::vector<pid_t> processesRunning(const std::string& binary) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  char target[4096];
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    if (binary == target) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -41,6 +41,10 @@ struct ChildProcess {
   void signal(int number);
 };
 
+/// The processes running this program file, found by /proc (those another
+/// program started are not the test's children).
+std::vector<pid_t> processesRunning(const std::string& binary);
+
 /// A whole file, or "" when it cannot be read.
 std::string readFile(const std::string& path);
 

@@ -22,6 +22,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "preset_frames: %s\n", error.c_str());
     return 2;
   }
-  saverState.presetName = argv[1];  // before the window is created
+  currentSaver().presetName = argv[1];  // before the window is created
   return runHeadless(options);
 }

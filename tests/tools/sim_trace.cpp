@@ -107,7 +107,7 @@ void tracePreset(const char* name) {
 int main() {
   chooseMotionPath();
   seedRand15(1u);
-  PuffTexture& texture = saverState.puffTexture;
+  PuffTexture& texture = currentSaver().puffTexture;
   synthesizePuffAtlas(&texture);
   std::printf("atlas %016" PRIx64 "\n", digest(texture.atlas, sizeof texture.atlas));
   for (const char* name : {"water", "fire", "psychedelic", "rgb", "binary", "classic", "insane"})

@@ -14,7 +14,7 @@ namespace {
 
 const UINT kPaint = 0x000F;
 
-Swirl* firstSwirl() { return saverState.activeScene ? saverState.activeScene->swirls : nullptr; }
+Swirl* firstSwirl() { return currentSaver().activeScene ? currentSaver().activeScene->swirls : nullptr; }
 
 int swirlCount() {
   int count = 0;
@@ -42,7 +42,7 @@ int runWithFailureAt(long n) {
     EXPECT_EQ(ScreenSaverProc(run.window, kPaint, 0, 0), 0);
     EXPECT_EQ(ScreenSaverProc(run.window, WM_TIMER, 1, 0), 0);
   }
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0) << "everything allocated is released";
   return swirls;
 }

@@ -48,8 +48,6 @@ void expectGluChain(const Shape& shape, const std::vector<uint8_t>& base) {
 TEST(BoxMipmaps, PuffAtlasLevelsEqualGlu) {
   TestSurface surface(16, 16);
   static PuffTexture puffTexture;  // too large for the stack
-  std::memset(&puffTexture, 0, sizeof puffTexture);
-  puffTexture.firstTile = true;
   buildPuffTexture(&puffTexture);
   std::vector<uint8_t> atlas(puffTexture.atlas, puffTexture.atlas + sizeof puffTexture.atlas);
   expectGluChain({"puff atlas", kAtlasSize, kAtlasSize, GL_LUMINANCE_ALPHA, 2}, atlas);

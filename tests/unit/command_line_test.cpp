@@ -216,6 +216,7 @@ TEST(CommandLine, SpanGoesWithFullScreenOnX11) {
       {{"-s", "--span"}, CommandKind::Desktop, true, 0},
       {{"--span", "/s", "--x11"}, CommandKind::Desktop, true, 0},
       {{"-s"}, CommandKind::Desktop, false, 0},
+      {{"--idle", "5", "--span"}, CommandKind::Idle, true, 5},
   };
   for (const auto& c : accepted) {
     std::string shown;
@@ -230,12 +231,43 @@ TEST(CommandLine, SpanGoesWithFullScreenOnX11) {
     std::vector<std::string> args;
     const char* mentions;
   } refused[] = {
-      {{"--span"}, "--span goes with -s on X11"},
-      {{"-s", "--span", "--wayland"}, "--span goes with -s on X11"},
-      {{"-p", "12", "--span"}, "--span goes with -s on X11"},
-      {{"--idle", "5", "--span"}, "--span goes with -s on X11"},
+      {{"--span"}, "--span goes with -s or --idle on X11"},
+      {{"-s", "--span", "--wayland"}, "--span goes with -s or --idle on X11"},
+      {{"-p", "12", "--span"}, "--span goes with -s or --idle on X11"},
+      {{"--idle", "5", "--span", "--wayland"}, "--span goes with -s or --idle on X11"},
   };
   for (const auto& c : refused) expectRefused(c.args, c.mentions);
+}
+
+// What a monitor's process is started with reads back as the same saver:
+// full screen on that server with every option of the line it came from.
+TEST(CommandLine, FullScreenArgumentsCarryEveryOptionOfTheSaver) {
+  const struct {
+    std::vector<std::string> args;
+    DisplayServer server;
+  } cases[] = {
+      {{"-s"}, DisplayServer::X11},
+      {{"-s", "--span"}, DisplayServer::X11},
+      {{"--idle", "2", "--span"}, DisplayServer::X11},
+      {{"--idle", "2", "--xdg-fullscreen"}, DisplayServer::Wayland},
+      {{"--wayland", "/s", "--xdg-fullscreen"}, DisplayServer::Wayland},
+      {{"--idle=7"}, DisplayServer::Any},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed given = parse(c.args);
+    ASSERT_TRUE(given.ok) << shown << ": " << given.error;
+    std::vector<std::string> again = fullScreenArguments(given.command, c.server);
+    Parsed child = parse(again);
+    ASSERT_TRUE(child.ok) << shown << ": " << child.error;
+    EXPECT_EQ(child.command.kind, CommandKind::Desktop) << shown;
+    EXPECT_EQ(child.command.mode, SaverMode::FullScreen) << shown;
+    EXPECT_EQ(child.command.server, c.server) << shown;
+    EXPECT_EQ(child.command.span, given.command.span) << shown;
+    EXPECT_EQ(child.command.xdgFullScreen, given.command.xdgFullScreen) << shown;
+    EXPECT_EQ(child.command.wallpaperLayer, given.command.wallpaperLayer) << shown;
+  }
 }
 
 TEST(CommandLine, WindowIdsAreDecimalOrHexWithinThirtyTwoBits) {

@@ -16,7 +16,7 @@
 TEST(FrameClock, IntervalFadeAndBrightness) {
   struct Case {
     const char* what;
-    double previous;  // saverState.previousFrameTime before the frame
+    double previous;  // currentSaver().previousFrameTime before the frame
     double now;
     double interval;
     float fade;
@@ -33,18 +33,18 @@ TEST(FrameClock, IntervalFadeAndBrightness) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    saverState.previousFrameTime = c.previous;
+    currentSaver().previousFrameTime = c.previous;
     FrameTiming timing = advanceFrameClock(c.now);
     EXPECT_NEAR(timing.frameInterval, c.interval, 1e-6);
     EXPECT_NEAR(timing.fadeAlpha, c.fade, 1e-6);
     EXPECT_NEAR(timing.brightnessBase, c.brightness, 1e-5);
     EXPECT_FALSE(std::isnan(timing.brightnessBase));
-    EXPECT_EQ(saverState.previousFrameTime, c.now);
+    EXPECT_EQ(currentSaver().previousFrameTime, c.now);
   }
 }
 
 TEST(FrameClock, WaterBrightnessAt20Ms) {
-  saverState.previousFrameTime = 100.0;
+  currentSaver().previousFrameTime = 100.0;
   FrameTiming timing = advanceFrameClock(100.02);
   EXPECT_NEAR(timing.brightnessBase * 2.0, 1.064, 1e-3);
 }
@@ -64,13 +64,13 @@ TEST(DrawFrame, KeptPictureSurvivesSwapsWhenNothingIsDrawn) {
 
 TEST(DrawFrame, FadesTheKeptPictureByTheInterval) {
   resetProcessState();
-  saverState.presetName = "water";
+  currentSaver().presetName = "water";
   SaverRun run(32, 32);
-  ASSERT_NE(saverState.activeScene, nullptr);
+  ASSERT_NE(currentSaver().activeScene, nullptr);
   run.tick();  // first frame: builds the texture
   // Drop the swirls so the frame is only the fade.
-  Swirl* swirls = saverState.activeScene->swirls;
-  saverState.activeScene->swirls = nullptr;
+  Swirl* swirls = currentSaver().activeScene->swirls;
+  currentSaver().activeScene->swirls = nullptr;
   glClearColor(1, 1, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   run.tick(20);  // fadeAlpha 0.1
@@ -82,7 +82,7 @@ TEST(DrawFrame, FadesTheKeptPictureByTheInterval) {
   EXPECT_NEAR(run.readPixels()[0], 184, 1);
   // GL state at the end of a frame: blending and texturing off.
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  saverState.activeScene->swirls = swirls;
+  currentSaver().activeScene->swirls = swirls;
 }
 
 TEST(DrawFrame, ViewportStaysAtTheSizeOfCreation) {
@@ -94,6 +94,6 @@ TEST(DrawFrame, ViewportStaysAtTheSizeOfCreation) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 40);
   EXPECT_EQ(viewport[3], 30);
-  EXPECT_EQ(saverState.activeScene->width, 40.0f);
+  EXPECT_EQ(currentSaver().activeScene->width, 40.0f);
   resizeClientArea(run.window, 40, 30);
 }

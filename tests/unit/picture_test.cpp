@@ -52,17 +52,17 @@ TEST(Picture, TrailsDecayWhenNothingIsDrawn) {
   for (int i = 0; i < 150; ++i) run.tick();
   double before = statsOf(run.readPixels()).blue;
   ASSERT_GT(before, 0.5);
-  for (Swirl* s = saverState.activeScene->swirls; s; s = s->next)
+  for (Swirl* s = currentSaver().activeScene->swirls; s; s = s->next)
     for (PuffBatch& b : s->puffs->batches)
       for (int j = 0; j < kPuffSlots; ++j) b.dead[j] = 1;
   // Puffs emitted in these frames are drawn with the next brightness; keep
   // the swirls out of the frame so only the fade acts.
-  Swirl* swirls = saverState.activeScene->swirls;
-  saverState.activeScene->swirls = nullptr;
+  Swirl* swirls = currentSaver().activeScene->swirls;
+  currentSaver().activeScene->swirls = nullptr;
   for (int i = 0; i < 10; ++i) run.tick();
   double after = statsOf(run.readPixels()).blue;
   EXPECT_LT(after, before * 0.5);
-  saverState.activeScene->swirls = swirls;
+  currentSaver().activeScene->swirls = swirls;
 }
 
 TEST(Picture, FrameLeavesBlendingAndTexturingOffAndTheFixedStateOn) {
@@ -94,15 +94,15 @@ TEST(Picture, EveryPresetKeepsEveryPuffAndArrayValueFinite) {
        {"water", "fire", "psychedelic", "rgb", "binary", "classic", "insane", "random"}) {
     SCOPED_TRACE(preset);
     resetProcessState();
-    saverState.presetName = preset;
+    currentSaver().presetName = preset;
     SaverRun run(96, 54, 1700000000777ull, 9);
-    ASSERT_NE(saverState.activeScene, nullptr);
+    ASSERT_NE(currentSaver().activeScene, nullptr);
     // The arrays come uncleared; give them a finite start so that every
     // entry, drawn this frame or kept from an earlier one, can be checked.
-    for (Swirl* s = saverState.activeScene->swirls; s; s = s->next) clearDrawArrays(s);
+    for (Swirl* s = currentSaver().activeScene->swirls; s; s = s->next) clearDrawArrays(s);
     for (int frame = 0; frame < 150; ++frame) {
       run.tick();
-      for (Swirl* s = saverState.activeScene->swirls; s; s = s->next)
+      for (Swirl* s = currentSaver().activeScene->swirls; s; s = s->next)
         ASSERT_TRUE(swirlValuesFinite(s)) << "frame " << frame;
     }
     run.destroy();

@@ -31,7 +31,7 @@ SceneState* activeSceneOn(const TestSurface& surface) {
   SceneState* scene = static_cast<SceneState*>(allocateRecord(sizeof(SceneState)));
   scene->deviceContext = surface.deviceContext;
   scene->renderContext = surface.renderContext;
-  saverState.activeScene = scene;
+  currentSaver().activeScene = scene;
   return scene;
 }
 
@@ -39,7 +39,7 @@ SceneState* activeSceneOn(const TestSurface& surface) {
 // its head, and the generator's state after the build.
 std::vector<Built> buildNamed(const char* name, uint32_t* stateAfter = nullptr) {
   TestSurface surface(64, 48);
-  saverState.presetName = name;
+  currentSaver().presetName = name;
   seedRand15(2024);
   SceneState* scene = activeSceneOn(surface);
   buildPreset(surface.window, scene);
@@ -118,7 +118,7 @@ TEST(PresetTable, EveryNameBuildsItsKnownSwirlsLastCreatedFirst) {
 TEST(PresetTable, MissingOrEmptyNameBuildsWaterAndSetsIt) {
   for (const char* name : {static_cast<const char*>(nullptr), ""}) {
     EXPECT_EQ(buildNamed(name).size(), 9u);
-    EXPECT_STREQ(saverState.presetName, "water");
+    EXPECT_STREQ(currentSaver().presetName, "water");
   }
 }
 
@@ -154,7 +154,7 @@ TEST(PresetTable, RandomDrawsItsSelectorBeforeAnySwirl) {
                     {1, 2, 100, 2.0f, 2.0, 132.57240516373182},
                     {1, 2, 100, 2.0f, 2.0, 41.584521011993772}});
   EXPECT_EQ(stateAfter, 0xaabca5b2u);
-  EXPECT_STREQ(saverState.presetName, "random");
+  EXPECT_STREQ(currentSaver().presetName, "random");
 }
 
 TEST(PresetTable, RandomNeverPicksInsaneAndCoversSixRows) {
@@ -174,7 +174,7 @@ TEST(Scene, AFailedSwirlLeavesASmallerSceneAndNothingLeaked) {
   for (long failing : {1L, 2L, 3L, 4L, 40L, 67L}) {
     SCOPED_TRACE(failing);
     TestSurface surface(32, 32);
-    saverState.presetName = "water";
+    currentSaver().presetName = "water";
     SceneState* scene = activeSceneOn(surface);
     failAllocationAt(67 * 4 + failing);  // inside the fifth swirl
     buildPreset(surface.window, scene);

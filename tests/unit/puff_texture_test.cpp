@@ -18,10 +18,7 @@ PuffTexture puffTexture;
 uint8_t luminance(int row, int column) { return puffTexture.atlas[(row * kAtlasSize + column) * 2]; }
 uint8_t alpha(int row, int column) { return puffTexture.atlas[(row * kAtlasSize + column) * 2 + 1]; }
 
-void freshTexture() {
-  std::memset(&puffTexture, 0, sizeof puffTexture);
-  puffTexture.firstTile = true;
-}
+void freshTexture() { puffTexture = PuffTexture{}; }
 
 // A seed whose first draws have the given parities (1 = odd).
 uint32_t seedWithParities(const std::vector<int>& parities) {

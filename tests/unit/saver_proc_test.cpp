@@ -16,6 +16,11 @@
 #include "sim/swirl.h"
 #include "test_surface.h"
 #include "shell/saver_state.h"
+#include "platform/common/shared_state.h"
+#include "base/wall_clock.h"
+#include "platform/common/draw_digest.h"
+#include "fresh_record.h"
+#include "platform/non_windows/backend.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +44,7 @@ TEST(ScreenSaverProc, CreationSeedsFromClockAndProcessId) {
   failAllocationAt(0);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(rand15State(), saverSeed(1700000000u, 123, 77));
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_FALSE(deliverTick(window)) << "no scene means no timer";
   destroySaverWindow(window);
   EXPECT_EQ(liveAllocationCount(), 0);
@@ -52,7 +57,7 @@ TEST(ScreenSaverProc, StartTimeIsKeptByALaterCreation) {
     EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
     first.tick();
   }
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   SaverRun second(32, 32, 1700000005500ull);
   EXPECT_DOUBLE_EQ(startTime, 1700000000.0);
   EXPECT_DOUBLE_EQ(elapsedSeconds(), 5.5);
@@ -62,14 +67,14 @@ TEST(ScreenSaverProc, RunsTicksAndTearsDownWithNothingLeft) {
   resetProcessState();
   {
     SaverRun run(64, 48);
-    ASSERT_NE(saverState.activeScene, nullptr);
-    EXPECT_NE(saverState.activeScene->renderContext, nullptr);
-    EXPECT_EQ(saverState.activeScene->width, 64.0f);
-    EXPECT_EQ(saverState.activeScene->height, 48.0f);
+    ASSERT_NE(currentSaver().activeScene, nullptr);
+    EXPECT_NE(currentSaver().activeScene->renderContext, nullptr);
+    EXPECT_EQ(currentSaver().activeScene->width, 64.0f);
+    EXPECT_EQ(currentSaver().activeScene->height, 48.0f);
     for (int i = 0; i < 5; ++i) run.tick();
-    EXPECT_EQ(saverState.activeScene->swirls->frameCount, 5);
+    EXPECT_EQ(currentSaver().activeScene->swirls->frameCount, 5);
   }
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0);
 }
 
@@ -90,29 +95,35 @@ TEST(ScreenSaverProc, WithoutARenderingContextTicksDrawNothingAndTeardownIsClean
   resetProcessState();
   setVirtualClock(1700000000000ull);
   HWND window = createSaverWindow(&kNoContextBackend, 32, 32);
-  ASSERT_NE(saverState.activeScene, nullptr);
-  EXPECT_EQ(saverState.activeScene->renderContext, nullptr);
-  EXPECT_NE(saverState.activeScene->swirls, nullptr) << "the swirls are still built";
+  ASSERT_NE(currentSaver().activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene->renderContext, nullptr);
+  EXPECT_NE(currentSaver().activeScene->swirls, nullptr) << "the swirls are still built";
   for (int i = 1; i <= 3; ++i) {
     setVirtualClock(1700000000000ull + 20 * i);
     EXPECT_TRUE(deliverTick(window));
   }
-  EXPECT_EQ(saverState.activeScene->swirls->frameCount, 0) << "nothing is stepped";
+  EXPECT_EQ(currentSaver().activeScene->swirls->frameCount, 0) << "nothing is stepped";
   destroySaverWindow(window);
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0);
 }
 
-// One saver window per process, as Windows' library keeps; a test that
-// fails with one still there must not leave the next test without one.
-TEST(SaverWindow, OnePerProcessAndTheTestsResetEndsOneLeftBehind) {
+// One saver window per saver, as Windows' library keeps one per process; a
+// test that fails with one still there must not leave the next test without.
+TEST(SaverWindow, OnePerSaverAndTheTestsResetEndsOneLeftBehind) {
   resetProcessState();
   setVirtualClock(1700000000000ull);
   HWND first = createSaverWindow(&kNoContextBackend, 32, 32);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(createSaverWindow(&kNoContextBackend, 32, 32), nullptr);
+  SaverState other;
+  makeSaverCurrent(&other);
+  HWND second = createSaverWindow(&kNoContextBackend, 32, 32);
+  EXPECT_NE(second, nullptr) << "another saver has a window of its own";
+  destroySaverWindow(second);
+  makeSaverCurrent(first->saver);
   resetProcessState();  // `first` left behind
-  EXPECT_EQ(saverState.activeScene, nullptr);
+  EXPECT_EQ(currentSaver().activeScene, nullptr);
   EXPECT_EQ(liveAllocationCount(), 0) << "the window left behind is destroyed, its scene freed";
   HWND next = createSaverWindow(&kNoContextBackend, 32, 32);
   ASSERT_NE(next, nullptr);
@@ -129,11 +140,11 @@ TEST(ScreenSaverProc, OtherMessagesLeaveTheSceneAlone) {
   resetProcessState();
   SaverRun run(32, 32);
   run.tick();
-  SceneState* scene = saverState.activeScene;
+  SceneState* scene = currentSaver().activeScene;
   int frames = scene->swirls->frameCount;
   for (UINT message : {0x000Fu /* paint */, 0x0014u /* erase */, 0x0100u /* key */})
     EXPECT_EQ(ScreenSaverProc(run.window, message, 0, 0), 0);
-  EXPECT_EQ(saverState.activeScene, scene);
+  EXPECT_EQ(currentSaver().activeScene, scene);
   EXPECT_EQ(scene->swirls->frameCount, frames);
 }
 
@@ -146,12 +157,12 @@ TEST(ScreenSaverProc, AWindowMadeAgainUploadsTheSameTextureIntoItsContext) {
     SaverRun first(32, 32);
     first.tick();
   }
-  ASSERT_FALSE(saverState.texturePending);
-  const PuffTexture& texture = saverState.puffTexture;
+  ASSERT_FALSE(currentSaver().texturePending);
+  const PuffTexture& texture = currentSaver().puffTexture;
   std::vector<uint8_t> atlas(texture.atlas, texture.atlas + sizeof texture.atlas);
   SaverRun second(48, 40, 1700000001000ull);
   uint32_t seeded = rand15State();
-  ASSERT_NE(saverState.activeScene->renderContext, nullptr);
+  ASSERT_NE(currentSaver().activeScene->renderContext, nullptr);
   GLint width = 0;
   EXPECT_TRUE(glIsTexture(texture.textureName));
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
@@ -160,34 +171,51 @@ TEST(ScreenSaverProc, AWindowMadeAgainUploadsTheSameTextureIntoItsContext) {
   EXPECT_EQ(rand15State(), seeded) << "uploading draws nothing";
 }
 
-// Tests stand for a new process through this one reset: in the middle of a
-// run of another preset, every part of the state differs from a new
-// process's, and the reset puts each back.
-TEST(SaverState, OneResetPutsBackAllThatARunChanged) {
+// Tests stand for a new process through one reset of each record. A run of
+// another preset changes every field (the layers' part too, kept in the
+// record once another saver is current); the reset makes the record equal
+// to a value-initialised one, whatever fields it has.
+TEST(SaverState, OneResetMakesTheRecordAsANewProcessHasIt) {
   resetSaverState();
-  saverState.presetName = "rgb";
+  SaverState& first = currentSaver();
+  first.presetName = "rgb";
   SaverRun run(32, 32, 1700000000000ull);
   run.tick();
   run.tick();
-  SceneState* held = saverState.activeScene;
+  SceneState* held = first.activeScene;
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(startTime, 1700000000.0);
-  EXPECT_EQ(saverState.previousFrameTime, 1700000000.04);
-  EXPECT_FALSE(saverState.texturePending);
-  EXPECT_FALSE(saverState.puffTexture.firstTile);
-  EXPECT_NE(saverState.puffTexture.textureName, 0u);
+  SaverState other;
+  makeSaverCurrent(&other);
+  EXPECT_FALSE(sameAsFresh(first));
+  makeSaverCurrent(&first);
 
   resetSaverState();
-  EXPECT_EQ(startTime, 0.0);
-  EXPECT_EQ(saverState.activeScene, nullptr);
-  EXPECT_EQ(saverState.presetName, nullptr);
-  EXPECT_EQ(saverState.previousFrameTime, -1.0);
-  EXPECT_TRUE(saverState.texturePending);
-  EXPECT_TRUE(saverState.puffTexture.firstTile);
-  EXPECT_EQ(saverState.puffTexture.textureName, 0u);
+  EXPECT_EQ(&currentSaver(), &first);
+  makeSaverCurrent(&other);  // the layers' part into the record
+  EXPECT_TRUE(sameAsFresh(first));
+  makeSaverCurrent(&first);
 
   // The reset frees nothing: the run still ends its scene itself.
-  saverState.activeScene = held;
+  first.activeScene = held;
   run.destroy();
   EXPECT_EQ(liveAllocationCount(), 0);
+}
+
+// The shared layer's record after a run that used every part of it: a
+// window left behind, the virtual and the real clock, the process id
+// override, the digest and the arrays it watched.
+TEST(SharedState, OneResetMakesTheRecordAsANewProcessHasIt) {
+  resetProcessState();
+  useRealClock();
+  readWallClock();
+  enableDrawDigest();
+  SaverRun run(32, 32, 1700000000000ull, 99);
+  run.tick();
+  run.tick();
+  EXPECT_FALSE(sameAsFresh(sharedState));
+  run.window = nullptr;  // left behind
+
+  resetSharedLayer();
+  EXPECT_TRUE(sameAsFresh(sharedState));
+  EXPECT_EQ(liveAllocationCount(), 0) << "the window left behind is destroyed, its scene freed";
 }

@@ -105,6 +105,22 @@ TEST_F(IdleOnGnome, AfterTheIdleTimeTheMonitorShowsSmokeAndAKeyEndsItUntilTheNex
   expectCleanStop();
 }
 
+// The saver killed (the OOM killer): one line, the saver back at once while
+// idle, and again after a key and the next idle spell.
+TEST_F(IdleOnGnome, AKilledSaverIsOneLineAndComesAgain) {
+  start({"--idle", "2"});
+  ASSERT_TRUE(monitorShowsSmoke()) << shown();
+  std::vector<pid_t> saver = childrenOf(wisps.pid);
+  ASSERT_EQ(saver.size(), 1u);
+  expectKilledSaverReplaced(wisps, saver[0], [&] { return monitorShowsSmoke(); }, kPictureTimeoutMs);
+  Clock::time_point keyed;
+  ASSERT_TRUE(keyEndsTheSaver(&keyed)) << wisps.errors();
+  EXPECT_TRUE(monitorShowsSmoke()) << shown();
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+}
+
 TEST_F(IdleOnGnome, InputBeforeTheIdleTimeKeepsItAway) {
   start({"--idle", "2"});
   // A key every 0.6 s for 5 s: never two seconds without input.

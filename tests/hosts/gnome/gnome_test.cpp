@@ -38,11 +38,11 @@ struct SaverTrace {
 };
 
 // `WAYLAND_DEBUG=1` lines: "[ 123.456]  -> wl_surface@7.commit()" for a
-// request, without the arrow for an event.
+// request, without the arrow for an event (in libwayland 1.21's wording).
 SaverTrace readTrace(const std::string& log) {
   SaverTrace trace;
   std::string surface;  // "wl_surface@N" of the toplevel
-  std::istringstream lines(log);
+  std::istringstream lines(plainProtocolLog(log));
   std::string line;
   auto after = [&](const char* text) -> const char* {
     size_t at = line.find(text);

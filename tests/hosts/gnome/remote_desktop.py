@@ -79,8 +79,11 @@ def main():
                          GLib.Variant("(ub)", (int(words[1], 0), pressed)))
             elif len(words) == 2 and words[0] == "shot":
                 # A few frames, each replacing the last: the newest is kept.
+                # mutter sends frames only as the screen changes, so a still
+                # one may give fewer than three: the last is sent again
+                # every 100 ms meanwhile.
                 pipeline = ["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % nodes[0],
-                            "num-buffers=3", "!", "videoconvert", "!", "pngenc", "!",
+                            "keepalive-time=100", "num-buffers=3", "!", "videoconvert", "!", "pngenc", "!",
                             "multifilesink", "location=" + words[1]]
                 try:
                     if subprocess.run(pipeline, timeout=10).returncode != 0:

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -32,10 +33,10 @@ bool smokeOn(const SwaySession& session, const char* output) {
   return blueDominant(colours) && colours.lit > 0.05;
 }
 
-// The desktop (bare sway's grey) and no smoke.
+// The desktop and no smoke: a bare sway's output is one colour all over
+// (grey on sway 1.7, black on 1.10).
 bool desktopOn(const SwaySession& session, const char* output) {
-  ScreenColours colours = session.screenshot(output);
-  return colours.lit > 0.9 && !blueDominant(colours);
+  return plainPicture(session.screenshotFile(output));
 }
 
 class IdleOnSway : public ::testing::Test {
@@ -47,13 +48,18 @@ class IdleOnSway : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(session.running()) << "sway did not start"; }
 
   void start(const std::vector<std::string>& args, std::vector<std::string> environment = {}) {
+    startAs(&wisps, args, environment);
+  }
+
+  void startAs(ChildProcess* process, const std::vector<std::string>& args,
+               std::vector<std::string> environment = {}) {
     std::vector<std::string> argv = {WISPS_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> all = session.environment();
     all.push_back("DISPLAY=");  // Wayland, not an X server the test runner may have
     all.push_back("DBUS_SESSION_BUS_ADDRESS=");  // no bus but the one a test gives
     all.insert(all.end(), environment.begin(), environment.end());
-    ASSERT_TRUE(wisps.start(argv, all));
+    ASSERT_TRUE(process->start(argv, all));
   }
 
   bool everyOutputShowsSmoke(int milliseconds) {
@@ -90,6 +96,21 @@ TEST_F(IdleOnSway, AfterTheIdleTimeEveryOutputShowsSmokeAndAKeyEndsItUntilTheNex
   expectCleanStop();
 }
 
+// The saver's own options reach it: --xdg-fullscreen gives a full-screen
+// toplevel on each output, where sway offers overlays.
+TEST_F(IdleOnSway, XdgFullScreenReachesItsSaver) {
+  start({"--idle", "1", "--xdg-fullscreen"});
+  ASSERT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+  std::string tree = session.message("-t get_tree");
+  int toplevels = 0;
+  for (size_t at = tree.find("\"app_id\": \"wisps\""); at != std::string::npos;
+       at = tree.find("\"app_id\": \"wisps\"", at + 1))
+    ++toplevels;
+  EXPECT_EQ(toplevels, 2) << "not a toplevel on each output";
+  EXPECT_NE(tree.find("\"fullscreen_mode\": 1"), std::string::npos) << "not full screen";
+  expectCleanStop();
+}
+
 TEST_F(IdleOnSway, InputBeforeTheIdleTimeKeepsItAway) {
   start({"--idle", "2"});
   // A key every 0.6 s for 5 s: never two seconds without input.
@@ -107,6 +128,9 @@ TEST_F(IdleOnSway, InputBeforeTheIdleTimeKeepsItAway) {
 }
 
 TEST_F(IdleOnSway, AClientInhibitingIdleKeepsItAwayUntilItLetsGo) {
+  // The player's window on the first output (sway 1.10 focuses the other
+  // first), whose title bar is as blue as smoke: the second stays bare.
+  session.message("focus output " + std::string(kOutputs[0]));
   ChildProcess player;
   ASSERT_TRUE(player.start({INHIBIT_HELPER}, session.environment()));
   ASSERT_TRUE(eventually(5000, [&] { return player.output() == "inhibiting\n"; })) << player.errors();
@@ -190,6 +214,80 @@ TEST_F(IdleOnSway, GivesWayToAnotherSaverOnTheSessionBusButNotToTheDesktopsOwn) 
       EXPECT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
       expectCleanStop();
     }
+  }
+}
+
+// The saver killed, then one output's process (the OOM killer picks a GL
+// process): each is one line, and the saver is back at once while the
+// desktop stays idle, and again after a key and the next idle spell.
+TEST_F(IdleOnSway, ASaverOrOneOutputsProcessKilledIsOneLineAndTheSaverComesAgain) {
+  start({"--idle", "2"});
+  ASSERT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+  auto covered = [&] { return everyOutputShowsSmoke(kPictureTimeoutMs); };
+  std::vector<pid_t> saver = childrenOf(wisps.pid);
+  ASSERT_EQ(saver.size(), 1u);
+  expectKilledSaverReplaced(wisps, saver[0], covered, kPictureTimeoutMs);
+  saver = childrenOf(wisps.pid);
+  ASSERT_EQ(saver.size(), 1u);
+  std::vector<pid_t> outputs = childrenOf(saver[0]);
+  ASSERT_FALSE(outputs.empty()) << "no output's process";
+  // Every one of them is what `pgrep -x wisps` finds.
+  std::string named;
+  if (FILE* pipe = popen("pgrep -x wisps", "r")) {
+    char line[64];
+    while (std::fgets(line, sizeof line, pipe)) named += line;
+    pclose(pipe);
+  }
+  std::vector<pid_t> all = {wisps.pid, saver[0]};
+  all.insert(all.end(), outputs.begin(), outputs.end());
+  for (pid_t pid : all)
+    EXPECT_NE(("\n" + named).find("\n" + std::to_string(pid) + "\n"), std::string::npos)
+        << "process " << pid << " is not named wisps";
+  size_t earlier = wisps.errors().size();
+  expectKilledSaverReplaced(wisps, outputs.back(), covered, kPictureTimeoutMs);
+  EXPECT_NE(wisps.errors().find("HEADLESS-", earlier), std::string::npos) << "which output, unsaid";
+  Clock::time_point keyed;
+  ASSERT_TRUE(keyEndsTheSaver(&keyed)) << wisps.errors();
+  EXPECT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+  wisps.signal(SIGTERM);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
+}
+
+// A second --idle in the session, as a systemd unit beside an exec line
+// would start: it says which process runs and ends, and one key ends the
+// one saver there is. Without a session bus the lock in XDG_RUNTIME_DIR
+// tells, with one the name on the bus. Once the first has gone, another runs.
+TEST_F(IdleOnSway, ASecondIdleInTheSessionSaysWhichRunsAndEnds) {
+  for (bool withBus : {false, true}) {
+    SCOPED_TRACE(withBus ? "with a session bus" : "without a session bus");
+    std::unique_ptr<BusWithOwner> bus;
+    std::vector<std::string> environment;
+    if (withBus) {
+      bus.reset(new BusWithOwner("org.example.Unrelated", "unrelated"));
+      ASSERT_FALSE(bus->address.empty()) << bus->bus.errors() << bus->owner.errors();
+      environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus->address);
+    }
+    wisps = ChildProcess();
+    start({"--idle", "2"}, environment);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // holding it
+    ChildProcess second;
+    startAs(&second, {"--idle", "2"}, environment);
+    ASSERT_TRUE(second.waitFor(kExitTimeoutMs)) << "a second --idle ran in the session";
+    EXPECT_EQ(second.exitCode(), 1);
+    std::string said = second.errors();
+    EXPECT_NE(said.find("process " + std::to_string(wisps.pid)), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    ASSERT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
+    Clock::time_point keyed;
+    ASSERT_TRUE(keyEndsTheSaver(&keyed)) << wisps.errors();
+    EXPECT_TRUE(desktopOn(session, kOutputs[0]) && desktopOn(session, kOutputs[1]));
+    expectCleanStop();
+    ChildProcess third;
+    startAs(&third, {"--idle", "3600"}, environment);
+    EXPECT_FALSE(third.waitFor(1000)) << "the first one's hold outlived it: " << third.errors();
+    third.signal(SIGTERM);
+    EXPECT_TRUE(third.waitFor(kExitTimeoutMs));
   }
 }
 

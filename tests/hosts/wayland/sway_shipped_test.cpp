@@ -43,26 +43,6 @@ bool looksLikeSmoke(const ScreenColours& colours) {
   return blueDominant(colours) && colours.lit > 0.3 * expected && colours.lit < 2.5 * expected;
 }
 
-// The processes running this program file, by /proc (those sway started
-// are not the test's children).
-std::vector<pid_t> processesOf(const std::string& binary) {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  char target[4096];
-  while (dirent* entry = readdir(proc)) {
-    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-    if (length <= 0) continue;
-    target[length] = '\0';
-    if (binary == target) found.push_back(pid);
-  }
-  closedir(proc);
-  return found;
-}
-
 bool swaybgRuns() {
   DIR* proc = opendir("/proc");
   bool found = false;
@@ -122,7 +102,7 @@ TEST_F(ShippedSwayTest, TheWallpaperShowsAboveSwaybgAndUnderAWindow) {
                                  << "), rgb " << seen.red << " " << seen.green << " " << seen.blue
                                  << "; " << wisps.errors();
   std::printf("[ shipped ] wallpaper lit %.3f, headless %.3f\n", seen.lit, headlessLitShare());
-  // swaybar, in the top layer, stays above it.
+  // swaybar stays above it.
   double bar = barGreyShare();
   EXPECT_GT(bar, 0.02) << "the bar is hidden by the wallpaper";
 
@@ -139,13 +119,25 @@ TEST_F(ShippedSwayTest, TheWallpaperShowsAboveSwaybgAndUnderAWindow) {
   EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
 }
 
-// The background layer is still there for desktops that need it: there,
-// sway stacks swaybg's surface over it and the output shows sway's picture.
-TEST_F(ShippedSwayTest, InTheBackgroundLayerSwaybgStaysOnTop) {
+// The background layer is still there for desktops that need it. There
+// it shares swaybg's layer, and which of the two shows is sway's choice:
+// sway 1.7 keeps the older surface (swaybg's) on top, sways from 1.9 on
+// (drawn through wlroots' scene graph, as 1.10) the newer (the wallpaper).
+TEST_F(ShippedSwayTest, InTheBackgroundLayerSwaysOrderWithinALayerDecides) {
+  int minor = session.minorVersion();
+  ASSERT_GT(minor, 0) << "no version from sway";
+  bool newerOnTop = minor >= 9;
   start({"--wallpaper", "--wallpaper-layer", "background"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  ScreenColours seen = session.screenshotArea("HEADLESS-1", 0, kBelowBar, 640, 480 - kBelowBar);
-  EXPECT_GT(seen.lit, 0.9) << "swaybg's picture is not on top";
+  ScreenColours seen;
+  if (newerOnTop) {
+    EXPECT_TRUE(showsSmoke(&seen)) << "sway 1." << minor << " shows swaybg's picture over the newer "
+                                   << "wallpaper: lit " << seen.lit;
+  } else {
+    // The wallpaper is drawing (the bottom-layer test sees it do so) by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    seen = session.screenshotArea("HEADLESS-1", 0, kBelowBar, 640, 480 - kBelowBar);
+    EXPECT_GT(seen.lit, 0.9) << "sway 1." << minor << " shows the newer wallpaper over swaybg";
+  }
   EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
   wisps.signal(SIGTERM);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
@@ -173,31 +165,60 @@ TEST_F(ShippedSwayTest, FullScreenCoversTheBar) {
 }
 
 // `exec wisps --wallpaper` in the config, and `swaymsg exec 'wisps
-// --wallpaper'`, word for word, with wisps on sway's PATH.
-TEST(ShippedSwayLines, TheReadmesSwayLinesStartTheWallpaper) {
+// --wallpaper'`, word for word, with wisps on sway's PATH: smoke above
+// swaybg and the bar above the smoke, whichever of the wallpaper and the bar
+// came first. swaybar shares the wallpaper's bottom layer, where sway 1.7
+// keeps the older surface on top and sway 1.10 the newer; `swaymsg reload`
+// starts swaybar and swaybg again, after the wallpaper.
+TEST(ShippedSwayLines, TheReadmesSwayLinesPutTheWallpaperAboveSwaybgAndUnderTheBar) {
   std::string binary = wispsBinary();
   ASSERT_FALSE(binary.empty());
   std::string folder = binary.substr(0, binary.rfind('/'));
   ASSERT_EQ(binary.substr(folder.size()), "/wisps") << "the program is not named wisps";
-  for (bool inConfig : {true, false}) {
-    SCOPED_TRACE(inConfig ? "exec in the config" : "swaymsg exec");
+  struct Way {
+    const char* name;
+    bool inConfig;
+    bool reload;
+  };
+  for (const Way& way : {Way{"exec in the config", true, false}, Way{"swaymsg exec", false, false},
+                         Way{"swaymsg exec, then the bar started again", false, true}}) {
+    SCOPED_TRACE(way.name);
     ShippedSway setup{{}, folder};
-    if (inConfig) setup.extraLines.push_back("exec wisps --wallpaper");
+    if (way.inConfig) setup.extraLines.push_back("exec wisps --wallpaper");
     SwaySession session(setup);
     ASSERT_TRUE(session.running()) << "sway did not start";
-    if (!inConfig) {
+    auto barShare = [&] {
+      std::string shot = session.screenshotFile("HEADLESS-1");
+      return shot.empty() ? -1 : shareOfColour(shot, kBarGrey, kBarGrey, kBarGrey);
+    };
+    // The bar is up before the wallpaper comes, unless the config starts both.
+    if (!way.inConfig) {
+      ASSERT_TRUE(eventually(5000, [&] { return barShare() > 0.02; })) << "swaybar is not drawn";
       ASSERT_EQ(session.run("swaymsg exec 'wisps --wallpaper' >/dev/null"), 0);
     }
     ScreenColours seen;
-    bool smoke = eventually(kPictureTimeoutMs, [&] {
-      seen = session.screenshotArea("HEADLESS-1", 0, kBelowBar, 640, 480 - kBelowBar);
-      return looksLikeSmoke(seen);
-    });
-    EXPECT_TRUE(smoke) << "lit " << seen.lit << " (headless " << headlessLitShare() << ")";
-    std::vector<pid_t> running = processesOf(binary);
+    auto smoke = [&] {
+      return eventually(kPictureTimeoutMs, [&] {
+        seen = session.screenshotArea("HEADLESS-1", 0, kBelowBar, 640, 480 - kBelowBar);
+        return looksLikeSmoke(seen);
+      });
+    };
+    EXPECT_TRUE(smoke()) << "lit " << seen.lit << " (headless " << headlessLitShare() << ")";
+    if (way.reload) {
+      ASSERT_EQ(session.run("swaymsg reload >/dev/null"), 0);
+      EXPECT_TRUE(smoke()) << "after the reload: lit " << seen.lit;
+    }
+    // The bar's grey, a strip across the top: the wallpaper stays under it
+    // (an eventual look, as the bar may still be drawing after the reload).
+    double bar = -1;
+    EXPECT_TRUE(eventually(3000, [&] { return (bar = barShare()) > 0.02; }))
+        << "the bar is hidden by the wallpaper: grey share " << bar;
+    std::printf("[ shipped ] %s: lit %.3f below the bar, bar grey share %.3f\n", way.name, seen.lit,
+                bar);
+    std::vector<pid_t> running = processesRunning(binary);
     EXPECT_GE(running.size(), 2u) << "a watcher and a drawing process";
     for (pid_t pid : running) ::kill(pid, SIGTERM);
-    EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return processesOf(binary).empty(); }))
+    EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return processesRunning(binary).empty(); }))
         << "the wallpaper did not end on SIGTERM";
   }
 }

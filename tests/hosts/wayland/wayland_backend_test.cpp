@@ -56,7 +56,7 @@ std::vector<uint8_t> drawOnWayland(bool alwaysRestore) {
   while (!ready && wl_display_dispatch(globals.display) >= 0) {
   }
   wl_egl_window* eglWindow = wl_egl_window_create(surface, kWidth, kHeight);
-  WaylandSurface saverSurface{globals.display, eglWindow};
+  WaylandSurface saverSurface{globals.display, eglWindow, nullptr, nullptr, {}};
   setVirtualClock(kStartMs);
   setProcessIdOverride(4242);
   HWND window = createSaverWindowOn(waylandBackend(), &saverSurface, kWidth, kHeight);
@@ -90,6 +90,13 @@ size_t litPixels(const std::vector<uint8_t>& a) {
   return lit;
 }
 
+// The buffers have alpha (as mutter needs on llvmpipe): it must say opaque.
+size_t translucentPixels(const std::vector<uint8_t>& a) {
+  size_t translucent = 0;
+  for (size_t i = 3; i < a.size(); i += 4) translucent += a[i] != 255;
+  return translucent;
+}
+
 class WaylandBackend : public ::testing::Test {
  protected:
   SwaySession session;
@@ -107,6 +114,8 @@ TEST_F(WaylandBackend, KeepsThePictureAsTheHeadlessBackendDoes) {
   std::vector<uint8_t> restored = drawOnWayland(true);
   EXPECT_GT(litPixels(kept), kept.size() / 4 / 50) << "the picture should not be black";
   EXPECT_EQ(differingPixels(restored, kept), 0u) << "copied across each swap against kept";
+  EXPECT_EQ(translucentPixels(kept), 0u) << "the compositor is given an opaque picture";
+  EXPECT_EQ(translucentPixels(restored), 0u) << "the copy too";
   EXPECT_EQ(differingPixels(headlessPicture(kWidth, kHeight, kStartMs, 4242, kTicks), kept), 0u) << "headless against Wayland: 8-bit colour";
 }
 

@@ -78,7 +78,7 @@ struct Saver {
 };
 
 // Each case: where the pointer is when the saver starts (HEADLESS-2 begins
-// at x = 640), then its moves, after a nudge and back.
+// at x = 640), then its moves.
 TEST(WaylandOutputs, MotionOverTwoOutputsIsMeasuredFromOnePoint) {
   const struct {
     const char* name;
@@ -101,10 +101,12 @@ TEST(WaylandOutputs, MotionOverTwoOutputsIsMeasuredFromOnePoint) {
     ASSERT_TRUE(saver.start({"-s"}));
     ASSERT_TRUE(saver.showsSmoke("HEADLESS-1")) << saver.wisps.errors();
     ASSERT_TRUE(saver.showsSmoke("HEADLESS-2")) << saver.wisps.errors();
-    pointer.send("move 1 0");
-    pointer.send("move -1 0");
+    // The saver sees the pointer where it is: sway 1.7 tells a surface
+    // mapped under it at once, sway 1.10 on the next motion, this one, on
+    // the spot.
+    pointer.send("place " + std::to_string(c.startX) + " 240" + kLayout);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_FALSE(saver.wisps.waitFor(0)) << "ended by the nudge";
+    ASSERT_FALSE(saver.wisps.waitFor(0)) << "ended by a motion on the spot";
     for (const std::string& move : c.moves)
       pointer.send(move.rfind("place", 0) == 0 ? move + kLayout : move);
     if (c.ends) {
@@ -211,10 +213,17 @@ TEST(WaylandOutputs, FullScreenEndsWithALineWhenAnOutputProcessIsKilled) {
 TEST(WaylandOutputs, OutputsUnpluggedAndPluggedAgainAndAgain) {
   for (const char* mode : {"-s", "--wallpaper"}) {
     SCOPED_TRACE(mode);
-    SwaySession outer(1);
+    SwaySession outer(2);
     ASSERT_TRUE(outer.running()) << "sway did not start";
     SwaySession session(outer, 2);
     ASSERT_TRUE(session.running()) << "the nested sway did not start: " << session.sway.errors();
+    // NOTE: a sway 1.10 nested in another (its wayland backend) draws only
+    // one of its outputs: grim on the other waits for good, with its window
+    // in full view in the host, before Wisps starts, so nothing here could
+    // be seen; this runs on sway 1.7 until a way to unplug outputs is found
+    // on 1.10.
+    if (outer.minorVersion() >= 10)
+      GTEST_SKIP() << "sway 1." << outer.minorVersion() << " nested draws one output only";
     Saver saver{session, {}};
     ASSERT_TRUE(saver.start({mode}));
     ASSERT_TRUE(saver.showsSmoke("WL-1")) << saver.wisps.errors();

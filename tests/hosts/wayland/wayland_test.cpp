@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <unistd.h>
 #include <csignal>
@@ -64,6 +66,17 @@ class Wayland : public ::testing::Test {
       ASSERT_EQ(session.run("wtype -s 200 " + keys), 0);
       if (wisps.waitFor(1500)) break;
     }
+  }
+
+  // Where the pointer is, before the saver comes: the middle of the first
+  // output (nothing of a client's there on a bare sway).
+  void placePointer(PointerHelper* pointer) { pointer->send("place 320 240 640 480"); }
+  // The saver sees the pointer where it is, moved by nothing. sway 1.7
+  // tells a surface that maps under the pointer at once; sway 1.10 on the
+  // next motion, which this is (on the spot, so either is the same point
+  // to measure from).
+  void pointerOnTheSaver(PointerHelper* pointer) {
+    pointer->send("place 320 240 640 480");
   }
 
   void expectStillRunning(int milliseconds) {
@@ -131,18 +144,24 @@ TEST_F(TwoOutputs, FullScreenCoversEveryOutputAndAKeyEndsThemAll) {
     start(args, {"WAYLAND_DEBUG=client"});
     ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors().substr(0, 2000);
     ASSERT_TRUE(showsSmoke("HEADLESS-2")) << wisps.errors().substr(0, 2000);
-    std::string log = wisps.errors();
-    int overlays = 0;
-    for (const ProtocolLine& line : protocolLog(log))
-      if (line.text.find(".get_layer_surface(") != std::string::npos &&
-          line.text.find(", 3, \"screensaver\")") != std::string::npos)  // 3: the overlay layer
-        ++overlays;
+    auto overlaysAsked = [&] {
+      int overlays = 0;
+      for (const ProtocolLine& line : protocolLog(wisps.errors()))
+        if (line.text.find(".get_layer_surface(") != std::string::npos &&
+            line.text.find(", 3, \"screensaver\")") != std::string::npos)  // 3: the overlay layer
+          ++overlays;
+      return overlays;
+    };
+    int overlays = overlaysAsked();
     if (xdg) {
       EXPECT_EQ(overlays, 0);
       EXPECT_EQ(fullScreenSavers(), 2);
       EXPECT_NE(session.message("-t get_tree").find("\"fullscreen_mode\": 1"), std::string::npos);
     } else {
-      EXPECT_EQ(overlays, 2);
+      // Each output's process logs its own ask; a loaded machine may show
+      // both pictures before the second log line is read.
+      EXPECT_TRUE(eventually(3000, [&] { return (overlays = overlaysAsked()) == 2; }))
+          << overlays << " overlays asked for";
       EXPECT_EQ(fullScreenSavers(), 0) << "a toplevel as well";
       std::string outputs = session.message("-t get_outputs");
       EXPECT_NE(outputs.find("HEADLESS-2"), std::string::npos);
@@ -160,11 +179,10 @@ TEST_F(TwoOutputs, FullScreenCoversEveryOutputAndAKeyEndsThemAll) {
 TEST_F(Wayland, FullScreenKeepsRunningForFourPixelsOfMotionAndEndsAtFive) {
   PointerHelper pointer(session);
   ASSERT_TRUE(pointer.ready()) << pointer.helper.errors();
+  placePointer(&pointer);
   start({"-s"});
   ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
-  // The pointer must be seen on the saver first: a nudge and back.
-  pointer.send("move 1 0");
-  pointer.send("move -1 0");
+  pointerOnTheSaver(&pointer);
   expectStillRunning(300);
   pointer.send("move 2 2");
   expectStillRunning(500);
@@ -179,6 +197,7 @@ TEST_F(Wayland, FullScreenEndsOnAKeyAButtonOrLosingTheFocus) {
     SCOPED_TRACE(how);
     PointerHelper pointer(session);
     ASSERT_TRUE(pointer.ready()) << pointer.helper.errors();
+    placePointer(&pointer);
     wisps = ChildProcess();
     std::string what = how;
     std::vector<std::string> args = {"-s"};
@@ -191,6 +210,8 @@ TEST_F(Wayland, FullScreenEndsOnAKeyAButtonOrLosingTheFocus) {
     if (what == "key") {
       typeUntilEnded("x");
     } else if (what == "button") {
+      pointerOnTheSaver(&pointer);
+      expectStillRunning(300);
       pointer.send("click");
     } else {
       pointer.send("window other");
@@ -256,7 +277,9 @@ TEST_F(TwoOutputs, TheWallpaperDrawsBehindWindowsAndSurvivesInput) {
   EXPECT_EQ(childrenOf(wisps.pid), before);
 
   // A window maps above it (the helper's grey one, at the top left of its
-  // tile).
+  // tile), on the first output: sway 1.10 may have put the focus, where
+  // windows map, on the other.
+  session.message("focus output HEADLESS-1");
   other.send("window other");
   ASSERT_TRUE(eventually(3000, [&] {
     return session.message("-t get_tree").find("\"app_id\": \"other\"") != std::string::npos;
@@ -295,12 +318,14 @@ TEST_F(TwoOutputs, TheWallpaperDrawsBehindWindowsAndSurvivesInput) {
 // On a scaled output the buffer is at the output's own pixels, never at
 // the logical size stretched, and no commit is larger than the configure.
 // sway 1.7 has no fractional-scale-v1: at 1.5 it asks for scale 2 and
-// shrinks, which is as sharp as it gets there.
+// shrinks, which is as sharp as it gets there; sway 1.10 tells the
+// surface 1.5 itself (preferred_scale 180, in 120ths), and the buffer is
+// the logical size times that.
 TEST(WaylandScaled, FullScreenDrawsAtTheOutputsPixels) {
   const struct {
     const char* scale;
     int logicalWidth, logicalHeight;  // 640x480 over the scale, as sway rounds it
-    int bufferScale;                  // the integer scale sway 1.7 tells clients
+    int bufferScale;                  // the integer scale told where no fractional one is
     bool xdg;                         // a full-screen toplevel, whose first configure is 0x0
   } cases[] = {{"2", 320, 240, 2, false}, {"2", 320, 240, 2, true}, {"1.5", 426, 320, 2, false}};
   for (const auto& c : cases) {
@@ -321,20 +346,33 @@ TEST(WaylandScaled, FullScreenDrawsAtTheOutputsPixels) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // past any rebuild
     std::string shot = session.screenshotFile("HEADLESS-1");
     double doubled = doubledBlockShare(shot);
-    SurfaceSizes sizes = surfaceSizes(wisps.errors());
+    std::string log = wisps.errors();
+    SurfaceSizes sizes = surfaceSizes(log);
     wisps.signal(SIGTERM);
     ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
     EXPECT_EQ(wisps.exitCode(), 0);
 
-    std::printf("[ scale %s%s ] %zu buffers, first %dx%d; doubled 2x2 blocks %.3f\n", c.scale,
-                c.xdg ? ", xdg" : "",
+    // The fractional scale the compositor told, if it offers one.
+    int scale120 = 0;
+    for (const ProtocolLine& line : protocolLog(log)) {
+      size_t at = line.text.find(".preferred_scale(");
+      if (at != std::string::npos && line.text.find("-> ") == std::string::npos)
+        scale120 = std::atoi(line.text.c_str() + at + std::strlen(".preferred_scale("));
+    }
+    int width = c.logicalWidth * c.bufferScale, height = c.logicalHeight * c.bufferScale;
+    if (scale120 > 0) {
+      width = static_cast<int>(std::lround(c.logicalWidth * scale120 / 120.0));
+      height = static_cast<int>(std::lround(c.logicalHeight * scale120 / 120.0));
+    }
+    std::printf("[ scale %s%s ] fractional %d/120; %zu buffers, first %dx%d; doubled 2x2 blocks %.3f\n",
+                c.scale, c.xdg ? ", xdg" : "", scale120,
                 sizes.buffers.size(), sizes.buffers.empty() ? 0 : sizes.buffers[0].first,
                 sizes.buffers.empty() ? 0 : sizes.buffers[0].second, doubled);
     EXPECT_EQ(sizes.oversized, "");
     ASSERT_FALSE(sizes.buffers.empty()) << "no buffers seen in the protocol log";
     for (const auto& buffer : sizes.buffers) {
-      EXPECT_EQ(buffer.first, c.logicalWidth * c.bufferScale);
-      EXPECT_EQ(buffer.second, c.logicalHeight * c.bufferScale);
+      EXPECT_EQ(buffer.first, width);
+      EXPECT_EQ(buffer.second, height);
     }
     EXPECT_GE(doubled, 0);
     EXPECT_LT(doubled, 0.7) << "the picture is made of doubled pixels";

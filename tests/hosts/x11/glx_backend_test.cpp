@@ -52,7 +52,7 @@ void runTicks(HWND window) {
 Frames drawOnX(XvfbServer& server, bool alwaysRestore) {
   resetProcessState();
   Window parent = makeTestWindow(server.display, kWidth, kHeight);
-  X11Request request{SaverMode::Preview, parent, false};
+  X11Request request{SaverMode::Preview, parent, false, false, {}};
   X11Window preview;
   WindowFailure failure;
   std::string why;

@@ -6,8 +6,11 @@
 #include "process_cpu.h"
 
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -67,6 +70,139 @@ TEST_F(IdleOnX11, InputKeepsTheSaverAwayItComesWhenIdleAndAKeyEndsItUntilNextTim
   expectCleanExit();
   EXPECT_FALSE(saverShown()) << "the saver outlived --idle";
   EXPECT_EQ(wisps.errors(), "");
+}
+
+// The saver's own options reach it: --span gives one window across both.
+TEST_F(IdleOnX11, SpanReachesItsSaverOneWindowAcrossBothMonitors) {
+  start({"--idle", "1", "--span"});
+  std::vector<Window> windows = awaitWindows(1);
+  ASSERT_EQ(windows.size(), 1u) << wisps.errors();
+  EXPECT_NE(windowOver(windows, Area{0, 0, 3200, 1080}), 0u) << "not one window across both";
+  EXPECT_TRUE(smokeCentredOn(Area{0, 0, 3200, 1080}));
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+  EXPECT_EQ(wisps.errors(), "");
+}
+
+// A saver killed (the OOM killer) is one line and comes again while the
+// desktop stays idle; one monitor's process killed leaves the watch as it
+// is, and after a key and the next idle spell both monitors are covered.
+// Every process of it is named wisps.
+TEST_F(IdleOnX11, AKilledSaverIsOneLineAndTheWatchGoesOn) {
+  start({"--idle", "1"});
+  ASSERT_EQ(awaitWindows(2).size(), 2u) << wisps.errors();
+  std::vector<pid_t> saver = childPids(wisps.pid);
+  ASSERT_EQ(saver.size(), 1u);
+  std::vector<pid_t> other = childPids(saver[0]);
+  ASSERT_EQ(other.size(), 1u) << "no process for the other monitor";
+  std::vector<pid_t> named = namedWisps();
+  for (pid_t pid : {wisps.pid, saver[0], other[0]})
+    EXPECT_NE(std::find(named.begin(), named.end(), pid), named.end())
+        << "process " << pid << " is not named wisps";
+
+  ASSERT_EQ(kill(saver[0], SIGKILL), 0);
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] {
+    std::vector<pid_t> now = childPids(wisps.pid);
+    return now.size() == 1 && now[0] != saver[0];
+  })) << "no saver again: " << wisps.errors();
+  EXPECT_FALSE(wisps.waitFor(0)) << "--idle ended with its saver: " << wisps.errors();
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("signal 9"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !processRunning(other[0]); }))
+      << "the killed saver's other monitor stayed";
+  expectSaverOnBothMonitors();
+
+  saver = childPids(wisps.pid);
+  ASSERT_EQ(saver.size(), 1u);
+  std::vector<pid_t> monitor = childPids(saver[0]);
+  ASSERT_EQ(monitor.size(), 1u);
+  ASSERT_EQ(kill(monitor[0], SIGKILL), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  xdotool("key space");
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !saverShown(); })) << "the key did not end it";
+  expectSaverOnBothMonitors();
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
+// A saver that keeps dying: after the fifth death within a minute one more
+// line, and no saver (nor a wake-up) until input has come and gone; then
+// the next idle spell brings one again.
+TEST_F(IdleOnX11, FiveDeathsInAMinuteWaitForInputToComeAndGo) {
+  start({"--idle", "1"});
+  for (int death = 1; death <= 5; ++death) {
+    SCOPED_TRACE("death " + std::to_string(death));
+    std::vector<pid_t> saver;
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+      saver = childPids(wisps.pid);
+      return saver.size() == 1 && saverShown();
+    })) << wisps.errors();
+    ASSERT_EQ(kill(saver[0], SIGKILL), 0);
+    ASSERT_TRUE(eventually(kExitTimeoutMs, [&] {
+      std::vector<pid_t> now = childPids(wisps.pid);
+      return now.empty() || now[0] != saver[0];
+    }));
+  }
+  WaitCost cost = costOfWaiting(wisps.pid, 2);
+  EXPECT_TRUE(childPids(wisps.pid).empty()) << "a saver came after five deaths";
+  EXPECT_EQ(cost.wakeUps, 0) << "it did not wait";
+  ASSERT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  std::string said = wisps.errors();
+  EXPECT_NE(said.find("5 times within a minute"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 6) << said;  // one for each, one more
+  xdotool("mousemove_relative 20 0");
+  EXPECT_TRUE(eventually(kPictureTimeoutMs, [&] { return saverShown(); })) << wisps.errors();
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
+// The saver's end seen late (the watch stopped meanwhile, as a loaded
+// machine may): the idle time went past SECONDS unseen, and the next saver
+// comes at once, without more input.
+TEST_F(IdleOnX11, ASaverEndSeenLateStillBringsTheNextWithoutInput) {
+  start({"--idle", "2"});
+  ASSERT_EQ(awaitWindows(2).size(), 2u) << wisps.errors();
+  {
+    StalledProcess stalled(wisps.pid);
+    xdotool("mousemove_relative 20 0");
+    EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !saverShown(); })) << "the move did not end it";
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+  }
+  Clock::time_point resumed = Clock::now();
+  EXPECT_TRUE(eventually(8000, [&] { return saverShown(); })) << "no saver without more input";
+  std::printf("from the watch going on to a saver: %.2f s\n",
+              std::chrono::duration<double>(Clock::now() - resumed).count());
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+}
+
+// A session bus that takes the connection and never answers: the idle mode
+// goes on without it within a second, with at most one line.
+TEST_F(IdleOnX11, ASessionBusThatNeverAnswersHoldsItASecondAtMost) {
+  char pattern[] = "/tmp/wisps-stalled-bus-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string path = std::string(pattern) + "/bus";
+  int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 8), 0);  // connections wait in the backlog, never accepted
+  Clock::time_point started = Clock::now();
+  start({"--idle", "1"}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + path});
+  EXPECT_TRUE(eventually(10000, [&] { return saverShown() || wisps.waitFor(0); })) << wisps.errors();
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::printf("from the start to the saver, with a stalled bus: %.2f s\n", seconds);
+  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
+  EXPECT_LT(seconds, 4.0) << "a stalled bus held the idle mode";  // 1 s idle + 1 s for the bus
+  std::string said = wisps.errors();
+  EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  wisps.signal(SIGTERM);
+  expectCleanExit();
+  close(listening);
+  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 // While it waits it draws nothing and wakes for no timer.

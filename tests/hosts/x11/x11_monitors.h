@@ -95,6 +95,24 @@ inline int parentOf(pid_t pid) {
 
 inline bool processRunning(pid_t pid) { return parentOf(pid) > 0; }
 
+// A process's children, as the kernel lists them.
+inline std::vector<pid_t> childPids(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> pids;
+  for (pid_t child = 0; list >> child;) pids.push_back(child);
+  return pids;
+}
+
+// Every process `pgrep -x wisps` finds on the machine.
+inline std::vector<pid_t> namedWisps() {
+  std::vector<pid_t> pids;
+  if (FILE* pipe = popen("pgrep -x wisps", "r")) {
+    for (int pid = 0; std::fscanf(pipe, "%d", &pid) == 1;) pids.push_back(pid);
+    pclose(pipe);
+  }
+  return pids;
+}
+
 class TwoMonitors : public X11HostOn<3200, 1080> {
  protected:
   void SetUp() override {

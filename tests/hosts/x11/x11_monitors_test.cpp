@@ -7,8 +7,10 @@
 #include "pictures.h"
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,41 @@ TEST_F(TwoMonitors, EachMonitorGetsItsOwnSaverAndAKeyEndsThemAll) {
   EXPECT_FALSE(windowAlive(server.display, left));
   EXPECT_FALSE(windowAlive(server.display, right));
   EXPECT_FALSE(processRunning(rightPid)) << "the right monitor's saver outlived the key";
+}
+
+// The first monitor's process killed (a crash, the OOM killer): the other
+// monitor's saver goes on drawing, takes the keyboard and pointer (the
+// pointer rests on the uncovered monitor, so nothing else would bring it a
+// key), and a key ends it.
+TEST_F(TwoMonitors, TheFirstProcessKilledLeavesTheOthersSaverWhichTakesTheInput) {
+  xdotool("mousemove 100 100");
+  start({"-s"});
+  std::vector<Window> windows = awaitWindows(2);
+  ASSERT_EQ(windows.size(), 2u) << wisps.errors();
+  Window right = windowOver(windows, kRight);
+  pid_t rightPid = pidOf(right);
+  ASSERT_GT(rightPid, 0);
+  ASSERT_TRUE(smokeCentredOn(kRight));
+  wisps.signal(SIGKILL);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  auto keyboardHeld = [&] {
+    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
+    XSync(server.display, False);
+    return got == AlreadyGrabbed;
+  };
+  EXPECT_TRUE(eventually(3000, keyboardHeld)) << "nobody took the keyboard over";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(processRunning(rightPid)) << "the right monitor's saver ended with the first";
+  EXPECT_TRUE(windowAlive(server.display, right));
+  std::vector<unsigned long> before = pixelsOf(server.display, kRight);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_NE(pixelsOf(server.display, kRight), before) << "the right monitor's smoke stopped";
+  xdotool("key space");
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !processRunning(rightPid); }))
+      << "a key did not end the saver left";
+  EXPECT_FALSE(windowAlive(server.display, right));
+  if (processRunning(rightPid)) kill(rightPid, SIGKILL);
 }
 
 // The pointer's move is measured in root coordinates from where it was when

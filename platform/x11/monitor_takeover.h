@@ -1,0 +1,29 @@
+// When the first process of full screen over several monitors goes (a
+// crash, the OOM killer), the other monitors' processes go on drawing and
+// one of them takes over its role: the keyboard and pointer, and ending the
+// others when input ends it. The pointer reference is each one's already
+// (given at its start), so a move still counts from where it began.
+#pragma once
+
+#include "platform/x11/x11_windows.h"
+
+#include <cstdint>
+#include <sys/types.h>
+
+struct MonitorTakeover {
+  pid_t firstPid;       // the first process: every window of the saver is marked with it
+  bool orphaned;        // this monitor's process outlived the first
+  bool leading;         // it holds the input, and ends the others
+  uint64_t nextLookMs;  // a monitor's process looks for its first this often
+};
+
+/// Marks this process's window with the saver's first process, for the
+/// one that takes over to find the others by.
+void joinSaverGroup(MonitorTakeover* takeover, const X11Window& window, bool first);
+/// When a monitor's process looks next for its first process; 0 for none.
+uint64_t takeoverLookDueMs(const MonitorTakeover& takeover);
+/// In a monitor's process, once due: whether the first has gone and, if
+/// so, the input taken when nobody holds it.
+void followFirstProcess(MonitorTakeover* takeover, const X11Window& window, uint64_t nowMs);
+/// The one that took over, ending: the others of the saver end too.
+void endFellowSavers(const MonitorTakeover& takeover, const X11Window& window);
