@@ -252,6 +252,8 @@ TEST(CommandLine, FullScreenArgumentsCarryEveryOptionOfTheSaver) {
       {{"--idle", "2", "--xdg-fullscreen"}, DisplayServer::Wayland},
       {{"--wayland", "/s", "--xdg-fullscreen"}, DisplayServer::Wayland},
       {{"--idle=7"}, DisplayServer::Any},
+      {{"-s", "--fps", "10", "--on-battery", "run"}, DisplayServer::X11},
+      {{"--idle", "2", "--on-battery=pause"}, DisplayServer::Wayland},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -267,6 +269,8 @@ TEST(CommandLine, FullScreenArgumentsCarryEveryOptionOfTheSaver) {
     EXPECT_EQ(child.command.span, given.command.span) << shown;
     EXPECT_EQ(child.command.xdgFullScreen, given.command.xdgFullScreen) << shown;
     EXPECT_EQ(child.command.wallpaperLayer, given.command.wallpaperLayer) << shown;
+    EXPECT_EQ(child.command.pace.fps, given.command.pace.fps) << shown;
+    EXPECT_EQ(child.command.pace.onBattery, given.command.pace.onBattery) << shown;
   }
 }
 

@@ -84,25 +84,4 @@ TEST(PowerRules, TheCapGivesThePeriodAndHalfRateDoublesIt) {
   EXPECT_EQ(framePeriodMs(SaverVisibility{kHiddenCovered, 0}, 20), 20u);
 }
 
-// What a saver in another process is started with asks for the same.
-TEST(PowerRules, ThePaceWrittenAsOptionsReadsBackTheSame) {
-  for (const FramePace pace : {FramePace{}, FramePace{10, BatteryPolicy::Run},
-                               FramePace{0, BatteryPolicy::Pause}, FramePace{240, {}}}) {
-    std::vector<std::string> arguments = paceArguments(pace);
-    FramePace read;
-    std::string error;
-    for (size_t i = 0; i + 1 < arguments.size(); i += 2) {
-      if (arguments[i] == "--fps") {
-        ASSERT_TRUE(readFps(arguments[i + 1], "--fps", &read.fps, &error));
-      } else {
-        ASSERT_EQ(arguments[i], "--on-battery");
-        ASSERT_TRUE(readBatteryPolicy(arguments[i + 1], &read.onBattery, &error));
-      }
-    }
-    EXPECT_EQ(arguments.size() % 2, 0u);
-    EXPECT_EQ(read.fps, pace.fps);
-    EXPECT_EQ(read.onBattery, pace.onBattery);
-  }
-}
-
 }  // namespace
