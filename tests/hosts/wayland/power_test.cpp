@@ -175,6 +175,13 @@ TEST_F(PowerTest, TheSaverFollowsEachRowOfTheTable) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ASSERT_EQ(frameRate(wisps, 1000), 0);
   EXPECT_TRUE(keyEnds(sway.session, wisps)) << "a key did not end the paused saver";
+  if (!wisps.exited()) {
+    std::istringstream lines(wisps.errors());
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    for (size_t i = all.size() > 60 ? all.size() - 60 : 0; i < all.size(); ++i)
+      std::printf("the paused saver's log: %s\n", all[i].c_str());
+  }
 }
 
 // UPower not there at the start, then there on battery, gone, back on
