@@ -72,11 +72,13 @@ int msToNextFrame(const ChildProcess& wisps, uint32_t from) {
   return protocolMsBetween(from, first);
 }
 
-// A key ends -s (again while it stays: on a loaded machine the overlay may
-// take the keyboard only after the first), with status 0.
+// A key ends -s, with status 0. wtype's virtual keyboard is new to the
+// seat each time: it waits 200 ms before the key, so that the saver has
+// bound the new keyboard when the press comes (else it hears only the
+// release); and again while the saver stays, on a loaded machine.
 bool keyEnds(const SwaySession& session, ChildProcess& wisps) {
   for (int attempt = 0; attempt < 4; ++attempt) {
-    session.run("wtype a");
+    session.run("wtype -s 200 a");
     if (wisps.waitFor(1500)) return wisps.exitCode() == 0;
   }
   return false;
