@@ -38,7 +38,7 @@ set(WISPS_COMMON_SOURCES
 
 # The project's Win32 names and what every host without Windows shares,
 # the browser's included.
-set(WISPS_POSIX_SOURCES
+set(WISPS_NON_WINDOWS_SOURCES
   platform/non_windows/win32_names.cpp
   platform/non_windows/saver_window.cpp
   platform/non_windows/tick_schedule.cpp
@@ -72,6 +72,9 @@ set(WISPS_HEADLESS_SOURCES
   platform/headless/surfaceless_backend.cpp
   platform/headless/png_writer.cpp
   platform/headless/path_parts.cpp
+  platform/headless/output_record.cpp
+  platform/headless/kill_point.cpp
+  platform/headless/move_marker.cpp
   platform/headless/output_file.cpp
   platform/headless/replacement_file.cpp
   platform/headless/output_stream.cpp
@@ -124,6 +127,7 @@ set(WISPS_WAYLAND_SOURCES
 # The `wisps` program's command line, which picks one of the hosts above.
 set(WISPS_LINUX_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/gnome_background.cpp
   platform/linux/session_bus.cpp
   platform/linux/savers_in_charge.cpp
   platform/linux/idle_instance.cpp
@@ -133,7 +137,7 @@ set(WISPS_LINUX_SOURCES
 set(WISPS_WEB_SOURCES
   platform/web/real_clocks.cpp
   platform/web/page_identity.cpp
-  platform/web/web_gl.cpp
+  platform/web/web_gl_layer.cpp
   platform/web/webgl_program.cpp
   platform/web/web_mipmaps.cpp
   platform/web/box_mipmaps.cpp
@@ -159,6 +163,7 @@ set(WISPS_WIN32_SOURCES
 # The parsers of outside input, which the fuzz targets drive.
 set(WISPS_PARSER_SOURCES
   platform/linux/command_line.cpp
+  platform/linux/gnome_background.cpp
   platform/x11/window_ids.cpp
   platform/headless/headless_options.cpp
   platform/non_windows/run_settings.cpp

@@ -6,7 +6,7 @@
 # them with the build machine's library, not the one that runs.
 add_compile_options(-fno-builtin)
 add_library(wisps_web_core STATIC ${WISPS_CORE_SOURCES} ${WISPS_COMMON_SOURCES}
-  ${WISPS_POSIX_SOURCES} ${WISPS_WEB_SOURCES})
+  ${WISPS_NON_WINDOWS_SOURCES} ${WISPS_WEB_SOURCES})
 target_include_directories(wisps_web_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(wisps_web ${WISPS_WEB_PAGE_SOURCES})

@@ -1,6 +1,7 @@
 // The frames of --sequence, written aside and put in place together.
 #include "platform/headless/frame_sequence.h"
 
+#include "platform/headless/kill_point.h"
 #include "platform/headless/path_parts.h"
 #include "platform/non_windows/message_text.h"
 
@@ -85,8 +86,8 @@ WriteEnd writeSequenceFrame(FrameSequence* sequence, long frame, const OutputCon
   return writeContent(file, content, true, sequence->dir + "/" + name, why);
 }
 
-bool putFramesInPlace(FrameSequence* sequence, std::string* why) {
-  if (sequence->stagingFd < 0) return true;
+bool makeAsideFolder(FrameSequence* sequence, std::string* why) {
+  if (sequence->stagingFd < 0 || sequence->asideFd >= 0) return true;
   std::string pattern = sequence->dir + "/frames.old-XXXXXX";
   std::vector<char> aside(pattern.begin(), pattern.end());
   aside.push_back('\0');
@@ -96,7 +97,17 @@ bool putFramesInPlace(FrameSequence* sequence, std::string* why) {
   }
   sequence->asidePath = aside.data();
   sequence->asideFd = open(aside.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int error = sequence->asideFd < 0 ? errno : 0;
+  if (sequence->asideFd >= 0) return true;
+  *why = failure(sequence->dir, errno);
+  rmdir(aside.data());
+  sequence->asidePath.clear();
+  return false;
+}
+
+bool putFramesInPlace(FrameSequence* sequence, std::string* why) {
+  if (sequence->stagingFd < 0) return true;
+  if (!makeAsideFolder(sequence, why)) return false;
+  int error = 0;
   char name[32];
   for (long frame = 1; error == 0 && frame <= sequence->frames; ++frame) {
     frameName(frame, name);
@@ -108,10 +119,12 @@ bool putFramesInPlace(FrameSequence* sequence, std::string* why) {
       }
       keepModeOfReplaced(*sequence, name);
       sequence->reached = frame;
+      passKillPoint();
       if (renameat(sequence->dirFd, name, sequence->asideFd, name) != 0) error = errno;
     } else if (errno != ENOENT) {
       error = errno;
     }
+    if (error == 0) passKillPoint();
     if (error == 0 && renameat(sequence->stagingFd, name, sequence->dirFd, name) != 0) error = errno;
     if (error == 0) sequence->placed = sequence->reached = frame;
   }
@@ -140,6 +153,7 @@ void dropOldFrames(FrameSequence* sequence) {
     for (long frame = 1; frame <= sequence->reached; ++frame) {
       char name[32];
       frameName(frame, name);
+      passKillPoint();
       unlinkat(sequence->asideFd, name, 0);
     }
     close(sequence->asideFd);
@@ -169,4 +183,27 @@ void discardFrames(FrameSequence* sequence) {
   sequence->stagingPath.clear();
   sequence->frames = 0;
   sequence->madeDir = false;
+}
+
+void settleKilledFrames(int dirFd, const std::string& staging, const std::string& aside, long frames,
+                        bool finish) {
+  int stagingFd = openat(dirFd, staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int asideFd = openat(dirFd, aside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  for (long frame = 1; frame <= frames; ++frame) {
+    char name[32];
+    frameName(frame, name);
+    struct stat waiting;
+    bool moved = stagingFd >= 0 && fstatat(stagingFd, name, &waiting, AT_SYMLINK_NOFOLLOW) != 0;
+    if (!finish) {
+      // Undone: a new frame in DIR goes, and the old one it replaced comes back.
+      if (moved) unlinkat(dirFd, name, 0);
+      if (asideFd >= 0) renameat(asideFd, name, dirFd, name);
+    }
+    if (stagingFd >= 0) unlinkat(stagingFd, name, 0);
+    if (asideFd >= 0) unlinkat(asideFd, name, 0);
+  }
+  if (stagingFd >= 0) close(stagingFd);
+  if (asideFd >= 0) close(asideFd);
+  unlinkat(dirFd, staging.c_str(), AT_REMOVEDIR);
+  unlinkat(dirFd, aside.c_str(), AT_REMOVEDIR);
 }

@@ -6,7 +6,7 @@
 // the run made it, so old frames stay as they were and nothing is left.
 #pragma once
 
-#include "platform/headless/output_file.h"
+#include "platform/headless/output_record.h"
 
 #include <string>
 
@@ -30,6 +30,9 @@ bool checkSequenceDir(const std::string& dir, std::string* why);
 /// making DIR and the staging folder with the first.
 WriteEnd writeSequenceFrame(FrameSequence* sequence, long frame, const OutputContent& content,
                             std::string* why);
+/// Makes the folder old frames wait in while new ones go in (once there
+/// are frames), so that a record of the moves can name it.
+bool makeAsideFolder(FrameSequence* sequence, std::string* why);
 /// Renames every written frame into DIR, each keeping the mode of the frame
 /// it replaces, which is kept aside. False with a reason, and then every old
 /// frame is back in place (a directory where a frame goes is a failure).
@@ -42,3 +45,9 @@ void dropOldFrames(FrameSequence* sequence);
 /// Removes what was not put in place: the staging folder and its frames,
 /// and DIR if this run made it and nothing went into it.
 void discardFrames(FrameSequence* sequence);
+/// What a run killed during its moves left in the folder `dirFd`: its
+/// staging and aside folders (names inside it) and its `frames` frames.
+/// Finished: the new frames stay, the old ones go; undone: the new frames
+/// go, the old ones come back. Either way both folders go.
+void settleKilledFrames(int dirFd, const std::string& staging, const std::string& aside, long frames,
+                        bool finish);

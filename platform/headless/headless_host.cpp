@@ -6,6 +6,7 @@
 
 #include "platform/common/draw_digest.h"
 #include "platform/headless/frame_sequence.h"
+#include "platform/headless/move_marker.h"
 #include "platform/headless/surfaceless_backend.h"
 #include "platform/common/virtual_clock.h"
 #include "platform/non_windows/process_id.h"
@@ -81,13 +82,22 @@ void takeEverythingBack(Run* run) {
   takeBack(&run->webp);
   takeBack(&run->png);
   takeBackFrames(&run->sequence);
+  forgetMoves(run->sequence);
 }
 
-// Every file goes in place, the old ones kept aside, or none does.
+// Every file goes in place, the old ones kept aside, or none does. With
+// frames, DIR keeps a record of the moves meanwhile (see move_marker.h).
 bool putEverythingInPlace(Run* run) {
   std::string why;
+  bool animated = !run->options.webp.empty();
+  const OutputFile* files[] = {&run->png, &run->webp};
+  if (!makeAsideFolder(&run->sequence, &why) || !chooseKeptName(&run->png, &why) ||
+      (animated && !chooseKeptName(&run->webp, &why)) || !recordMoves(run->sequence, files, animated ? 2 : 1, &why)) {
+    report(why);
+    return false;
+  }
   if (putFramesInPlace(&run->sequence, &why) && putInPlace(&run->png, true, &why) &&
-      (run->options.webp.empty() || putInPlace(&run->webp, true, &why)))
+      (!animated || putInPlace(&run->webp, true, &why)))
     return true;
   takeEverythingBack(run);
   report(why);
@@ -146,9 +156,11 @@ RunEnd writeOutputs(Run* run, HWND window) {
     takeEverythingBack(run);
     return RunEnd::WriteFailed;
   }
+  commitMoves(run->sequence);
   dropKept(&run->png);
   dropKept(&run->webp);
   dropOldFrames(&run->sequence);
+  forgetMoves(run->sequence);
   return RunEnd::Done;
 }
 
@@ -206,6 +218,7 @@ bool prepareOutputs(Run* run) {
   bool ready = prepareOutput(options.png, &run->png, &why) &&
                (options.webp.empty() || prepareOutput(options.webp, &run->webp, &why)) &&
                (options.sequenceDir.empty() || checkSequenceDir(options.sequenceDir, &why));
+  if (ready && !options.sequenceDir.empty()) settleKilledMoves(options.sequenceDir);
   int error = 0;
   if (ready && !options.webp.empty() &&
       (!openStream(&run->webp, &why) ||

@@ -5,12 +5,9 @@
 #include "platform/headless/path_parts.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/replacement_file.h"
-#include "platform/non_windows/message_text.h"
-#include "platform/non_windows/stop_signals.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,44 +33,7 @@ bool followLinks(const std::string& path, std::string* target, int* error) {
   return false;
 }
 
-WriteEnd writeDirectly(OutputFile* output, const OutputContent& content, std::string* why) {
-  // A FIFO waits here for its reader; a stop signal cuts the wait short.
-  int fd = open(output->finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!file) {
-    int error = errno;
-    if (fd >= 0) close(fd);
-    if (cutShortByStop(error)) return WriteEnd::Stopped;
-    *why = writeFailure(output->shownPath, error);
-    return WriteEnd::Failed;
-  }
-  return writeContent(file, content, true, output->shownPath, why);
-}
-
 }  // namespace
-
-std::string writeFailure(const std::string& shownPath, int error) {
-  return "cannot write " + printable(shownPath) + ": " + std::strerror(error);
-}
-
-bool cutShortByStop(int error) { return error == EINTR && stopRequested(); }
-
-WriteEnd writeContent(FILE* file, const OutputContent& content, bool closeIt,
-                      const std::string& shownPath, std::string* why) {
-  int error = 0;
-  bool written = content.write(file, content.what, &error);
-  if (closeIt) {
-    errno = 0;
-    if (std::fclose(file) != 0 && written) {
-      written = false;
-      error = errno;
-    }
-  }
-  if (written) return WriteEnd::Written;
-  if (cutShortByStop(error)) return WriteEnd::Stopped;
-  *why = error ? writeFailure(shownPath, error) : "cannot encode the picture";
-  return WriteEnd::Failed;
-}
 
 bool writePngPicture(FILE* file, const void* what, int* error) {
   const PngPicture* picture = static_cast<const PngPicture*>(what);
@@ -124,13 +84,6 @@ bool prepareOutput(const std::string& path, OutputFile* output, std::string* why
 }
 
 WriteEnd writeOutput(OutputFile* output, const OutputContent& content, std::string* why) {
-  switch (output->kind) {
-    case OutputKind::StandardOutput:
-      return writeContent(stdout, content, false, output->shownPath, why);
-    case OutputKind::WriteDirectly:
-      return writeDirectly(output, content, why);
-    case OutputKind::ReplaceFile:
-      return writeReplacement(output, content, why);
-  }
-  return WriteEnd::Failed;
+  if (output->kind == OutputKind::ReplaceFile) return writeReplacement(output, content, why);
+  return writeWhereItIs(output, content, why);
 }

@@ -2,6 +2,7 @@
 // second name until the run is done, and taken back when it is not.
 #include "platform/headless/output_placing.h"
 
+#include "platform/headless/kill_point.h"
 #include "platform/headless/replacement_file.h"
 
 #include <cerrno>
@@ -18,26 +19,40 @@ bool linksUnsupported(int error) {
 
 }  // namespace
 
+bool chooseKeptName(OutputFile* output, std::string* why) {
+  struct stat old;
+  if (output->tempPath.empty() || lstat(output->finalPath.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+    return true;
+  if (freeName(output->finalPath, &output->keptPath)) return true;
+  *why = writeFailure(output->shownPath, errno);
+  return false;
+}
+
 bool putInPlace(OutputFile* output, bool keepOld, std::string* why) {
   if (output->tempPath.empty()) return true;
   struct stat old;
   if (keepOld && lstat(output->finalPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    std::string name;
-    if (!freeName(output->finalPath, &name)) {
+    if (output->keptPath.empty() && !freeName(output->finalPath, &output->keptPath)) {
       *why = writeFailure(output->shownPath, errno);
+      output->keptPath.clear();
       discardOutput(output);
       return false;
     }
-    if (link(output->finalPath.c_str(), name.c_str()) == 0) {
-      output->keptPath = name;
-    } else if (linksUnsupported(errno)) {
+    passKillPoint();
+    if (link(output->finalPath.c_str(), output->keptPath.c_str()) != 0) {
+      int error = errno;
+      output->keptPath.clear();
+      if (!linksUnsupported(error)) {
+        *why = writeFailure(output->shownPath, error);
+        discardOutput(output);
+        return false;
+      }
       output->canTakeBack = false;  // a folder without hard links: replaced for good
-    } else {
-      *why = writeFailure(output->shownPath, errno);
-      discardOutput(output);
-      return false;
     }
+  } else {
+    output->keptPath.clear();  // nothing to keep: the name chosen for it stays free
   }
+  passKillPoint();
   if (std::rename(output->tempPath.c_str(), output->finalPath.c_str()) == 0) {
     output->tempPath.clear();
     output->placed = true;
@@ -62,16 +77,11 @@ void takeBack(OutputFile* output) {
 }
 
 void dropKept(OutputFile* output) {
-  if (!output->keptPath.empty()) unlink(output->keptPath.c_str());
+  if (!output->keptPath.empty()) {
+    passKillPoint();
+    unlink(output->keptPath.c_str());
+  }
   output->keptPath.clear();
   output->placed = false;
   output->canTakeBack = true;
 }
-
-void discardOutput(OutputFile* output) {
-  if (output->streamFd >= 0) close(output->streamFd);
-  output->streamFd = -1;
-  if (!output->tempPath.empty()) unlink(output->tempPath.c_str());
-  output->tempPath.clear();
-}
-

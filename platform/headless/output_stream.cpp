@@ -3,7 +3,6 @@
 // copied where it goes once the run is done.
 #include "platform/headless/output_stream.h"
 
-#include "platform/headless/output_placing.h"
 #include "platform/headless/path_parts.h"
 #include "platform/headless/replacement_file.h"
 #include "platform/non_windows/message_text.h"
@@ -83,7 +82,7 @@ WriteEnd writeStreamed(OutputFile* output, std::string* why) {
   output->streamFd = -1;
   WriteEnd end = WriteEnd::Written;
   if (output->kind != OutputKind::ReplaceFile) {
-    end = writeOutput(output, OutputContent{copyStream, &fd}, why);
+    end = writeWhereItIs(output, OutputContent{copyStream, &fd}, why);
   } else {
     giveFinalPermissions(fd, output->finalPath);
     int error = 0;

@@ -3,7 +3,7 @@
 // copied where it goes once the run is done.
 #pragma once
 
-#include "platform/headless/output_file.h"
+#include "platform/headless/output_record.h"
 
 #include <string>
 

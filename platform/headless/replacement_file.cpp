@@ -2,7 +2,6 @@
 // the replaced file's mode, and a named link for a file made unnamed.
 #include "platform/headless/replacement_file.h"
 
-#include "platform/headless/output_placing.h"
 #include "platform/headless/path_parts.h"
 
 #include <cerrno>

@@ -1,9 +1,9 @@
 // The file a picture is written to beside the one it replaces: its free
 // name (NAME.partial-XXXXXX, cut to what the folder takes), its mode and
-// owner, and the writing of it. For output_file's parts only.
+// owner, and the writing of it.
 #pragma once
 
-#include "platform/headless/output_file.h"
+#include "platform/headless/output_record.h"
 
 #include <cstddef>
 #include <string>

@@ -2,6 +2,7 @@
 // xscreensaver ones (-root, -window-id ID) and the host's own.
 #include "platform/linux/command_line.h"
 
+#include "platform/linux/gnome_background.h"
 #include "platform/non_windows/message_text.h"
 #include "platform/x11/window_ids.h"
 
@@ -156,6 +157,15 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
            noMoreArguments(argc, argv, next, error);
   }
   if (isXscreensaverSwitch(first)) return parseXscreensaverSwitches(argc, argv, command, error);
+  if (isGnomeBackground(first)) {
+    GnomeBackgroundSize window;
+    if (!parseGnomeBackground(argc, argv, &window, error)) return false;
+    // Input ends nothing: the Shell owns the window and stops it.
+    command->mode = SaverMode::ForeignWindow;
+    command->backgroundWidth = window.width;
+    command->backgroundHeight = window.height;
+    return true;
+  }
   *error = "unknown option '" + printable(first) + "' (see --help)";
   return false;
 }
@@ -229,9 +239,13 @@ bool paceFits(const CommandLine& command, bool given, std::string* error) {
 // What the display server and the Wayland switches allow.
 bool serverFits(const CommandLine& command, const std::string& forced, std::string* error) {
   bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen ||
-                     command.wallpaper;
+                     command.wallpaper || command.backgroundWidth > 0;
   if (!forced.empty() && command.kind != CommandKind::Desktop && command.kind != CommandKind::Idle) {
     *error = forced + " goes with a desktop mode (a window, -s, -p, -root, -window-id)";
+    return false;
+  }
+  if (command.backgroundWidth > 0 && command.server == DisplayServer::X11) {
+    *error = "--gnome-background is for GNOME Shell on Wayland";
     return false;
   }
   if (command.wallpaper && command.server == DisplayServer::X11) {
@@ -268,7 +282,7 @@ bool layerFits(const CommandLine& command, const std::string& layer, std::string
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
   *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
                          DisplayServer::Any,   false,             false,
-                         WallpaperLayer::Bottom, false, 0, FramePace{}};
+                         WallpaperLayer::Bottom, false, 0, 0, 0, FramePace{}};
   std::vector<char*> rest;
   std::string forced;
   bool xdgFullScreen = false, span = false;
@@ -298,7 +312,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
   if (!parseMode(static_cast<int>(rest.size()), rest.data(), command, error)) return false;
   command->server = forced == "--x11"       ? DisplayServer::X11
                     : forced == "--wayland" ? DisplayServer::Wayland
-                    : command->wallpaper    ? DisplayServer::Wayland
+                    : command->wallpaper || command->backgroundWidth > 0 ? DisplayServer::Wayland
                                             : DisplayServer::Any;
   command->xdgFullScreen = xdgFullScreen;
   command->wallpaperLayer = layer == "background" ? WallpaperLayer::Background : WallpaperLayer::Bottom;

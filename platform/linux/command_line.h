@@ -29,6 +29,8 @@ struct CommandLine {
   WallpaperLayer wallpaperLayer;  // --wallpaper-layer: bottom unless asked
   bool span;                 // --span: -s on X11 as one picture across all monitors
   int idleSeconds;           // --idle: full screen after this long without input; 0 = not
+  int backgroundWidth;       // --gnome-background: the Shell extension's window; 0 = not
+  int backgroundHeight;
   FramePace pace;            // --fps, --on-battery: for every live desktop mode and --idle
 };
 

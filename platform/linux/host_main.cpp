@@ -49,8 +49,9 @@ static X11Request x11Request(const CommandLine& command) {
 }
 
 static WaylandRequest waylandRequest(const CommandLine& command) {
-  return WaylandRequest{command.mode, command.wallpaper, command.xdgFullScreen,
-                        command.wallpaperLayer, command.pace};
+  return WaylandRequest{command.mode,           command.wallpaper,       command.xdgFullScreen,
+                        command.wallpaperLayer, command.backgroundWidth, command.backgroundHeight,
+                        command.pace};
 }
 
 // --idle with the session bus, if one answers in time: not beside another

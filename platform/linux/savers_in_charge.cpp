@@ -65,10 +65,14 @@ std::string freedesktopOwnerLine(const std::string& owner) {
     return "xscreensaver is in charge: pick Wisps in xscreensaver-settings instead of --idle";
   if (owner.rfind("mate-screensave", 0) == 0) return kSavers[0].line;
   if (owner.rfind("xfce4-screensav", 0) == 0) return kSavers[1].line;
-  std::string who = owner.empty() ? "another program" : "'" + owner + "'";
-  return "another screen saver is in charge: " + who +
-         " owns org.freedesktop.ScreenSaver; have it run wisps (or its xscreensaver hack) "
-         "instead of --idle";
+  const char* const kRest =
+      " owns org.freedesktop.ScreenSaver; have it run wisps (or its xscreensaver hack) "
+      "instead of --idle";
+  // NOTE: the unnamed owner's words in one long literal: GCC 14 writes a short
+  // one ("another program") as immediates in the code, which lintian's
+  // spelling check reads on with the next instruction's byte ("programM").
+  if (owner.empty()) return std::string("another screen saver is in charge: another program") + kRest;
+  return "another screen saver is in charge: '" + owner + "'" + kRest;
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ bool pumpEvents(void* data, int milliseconds) {
 }
 
 void startPauseSources(WaylandHost* host) {
-  startPowerSource(&host->supply, host->wallpaper, host->pace.onBattery);
+  // The GNOME Shell extension's window is a wallpaper too.
+  bool wallpaper = host->wallpaper || host->backgroundWidth > 0;
+  startPowerSource(&host->supply, wallpaper, host->pace.onBattery);
   addPauseSource(&host->pauses, powerPauseSource(&host->supply), &host->visibility);
   if (!host->wallpaper) return;
   startCoverWatch(&host->cover, host->globals.outputs[host->output].connector);

@@ -4,10 +4,12 @@
 
 namespace {
 
-// Full screen ends this process's saver with its output; a window stays.
+// Full screen ends this process's saver with its output; a window stays,
+// and so does the extension's, which the Shell moves where it wants it.
 void outputRemoved(void* data, int index) {
   WaylandHost* host = static_cast<WaylandHost*>(data);
-  if (host->mode != SaverMode::Window && index == host->output) host->outputGone = true;
+  if (host->mode != SaverMode::Window && host->backgroundWidth == 0 && index == host->output)
+    host->outputGone = true;
 }
 
 CoverWatch noCoverWatch() { return CoverWatch{SwayIpc{-1, ""}, "", false, false, false}; }
@@ -25,6 +27,8 @@ WaylandHost* createHost(const WaylandRequest& request) {
   host->mode = request.wallpaper ? SaverMode::ForeignWindow : request.mode;
   host->wallpaper = request.wallpaper;
   host->wallpaperLayer = request.wallpaperLayer;
+  host->backgroundWidth = request.backgroundWidth;
+  host->backgroundHeight = request.backgroundHeight;
   host->pace = request.pace;
   host->supply = PowerSource{};
   openFocusHandover(&host->focus);

@@ -23,6 +23,8 @@ struct WaylandHost {
   SaverMode mode;
   bool wallpaper;  // a layer below the windows; mode is then ForeignWindow
   WallpaperLayer wallpaperLayer;
+  int backgroundWidth;  // the GNOME Shell extension's window (mode ForeignWindow); 0 when not
+  int backgroundHeight;
   bool layered;  // a layer surface, not an xdg toplevel
   int output;    // full screen: the index of the output this process covers
   SaverSurface surface;

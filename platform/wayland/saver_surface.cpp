@@ -88,7 +88,15 @@ void surfaceLeave(void* data, wl_surface*, wl_output* output) {
   followSize(host);
 }
 
-const wl_surface_listener kSurfaceOutputs = {surfaceEnter, surfaceLeave};
+// The compositor is bound at version 4 at most: the preferred scale and
+// transform that a newer libwayland's listener also holds never come.
+wl_surface_listener surfaceOutputs() {
+  wl_surface_listener listener{};
+  listener.enter = surfaceEnter;
+  listener.leave = surfaceLeave;
+  return listener;
+}
+const wl_surface_listener kSurfaceOutputs = surfaceOutputs();
 
 void preferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
   hostOf(data)->surface.preferredScale120 = static_cast<int>(scale);
@@ -116,9 +124,14 @@ void openSurface(WaylandHost* host) {
 void followSize(WaylandHost* host) {
   SaverSurface* surface = &host->surface;
   if (!surface->configured) return;
-  bool window = host->mode == SaverMode::Window;
+  // The extension's window is a window of the size asked until the Shell
+  // configures another.
+  bool background = host->backgroundWidth > 0;
+  bool window = host->mode == SaverMode::Window || background;
+  bool unsized = surface->configuredWidth <= 0 || surface->configuredHeight <= 0;
   int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
-  if (!placedSize(surface->configuredWidth, surface->configuredHeight,
+  if (!placedSize(background && unsized ? host->backgroundWidth : surface->configuredWidth,
+                  background && unsized ? host->backgroundHeight : surface->configuredHeight,
                   window ? nullptr : &host->globals.outputs[host->output], &width, &height))
     return;
   surface->logicalWidth = width;

@@ -91,7 +91,17 @@ void openToplevel(WaylandHost* host) {
   xdg_surface_add_listener(role->xdgSurface, &kSurfaceListener, host);
   role->toplevel = xdg_surface_get_toplevel(role->xdgSurface);
   xdg_toplevel_add_listener(role->toplevel, &kToplevelListener, host);
-  xdg_toplevel_set_app_id(role->toplevel, "wisps");
+  bool background = host->backgroundWidth > 0;
+  xdg_toplevel_set_app_id(role->toplevel, background ? kGnomeBackgroundAppId : "wisps");
+  if (background) {
+    // Its size and no other: the Shell neither maximizes nor resizes it.
+    xdg_toplevel_set_min_size(role->toplevel, host->backgroundWidth, host->backgroundHeight);
+    xdg_toplevel_set_max_size(role->toplevel, host->backgroundWidth, host->backgroundHeight);
+    // Behind the windows, clicks go through it to the desktop.
+    wl_region* nothing = wl_compositor_create_region(host->globals.compositor);
+    wl_surface_set_input_region(host->surface.surface, nothing);
+    wl_region_destroy(nothing);
+  }
   if (host->mode == SaverMode::FullScreen) {
     xdg_toplevel_set_title(role->toplevel, "Screen Saver");
     xdg_toplevel_set_fullscreen(role->toplevel, host->globals.outputs[host->output].output);

@@ -20,8 +20,15 @@ struct WaylandRequest {
   bool wallpaper;  // a layer below the windows on every output; input ends nothing
   bool xdgFullScreen;
   WallpaperLayer wallpaperLayer;
+  // The GNOME Shell extension's window: a plain toplevel of this size with
+  // kGnomeBackgroundAppId, taking no input; 0 when not.
+  int backgroundWidth;
+  int backgroundHeight;
   FramePace pace = {};  // --fps and --on-battery
 };
+
+/// The app id of the extension's windows, which the extension checks.
+const char* const kGnomeBackgroundAppId = "wisps-gnome-background";
 
 /// Runs the saver as asked; the process exit code. Says why in one line and
 /// returns 1 when no compositor answers (or, for the wallpaper, it has no

@@ -107,10 +107,23 @@ void axisSource(void*, wl_pointer*, uint32_t) {}
 void axisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void axisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 
-// Bound at version 5 at most: axis_value120 never comes.
-const wl_pointer_listener kPointerListener = {pointerEnter, pointerLeave, motion,   button,
-                                              axis,         frame,        axisSource, axisStop,
-                                              axisDiscrete, nullptr};
+// Bound at version 5 at most: axis_value120 and the events newer libwaylands
+// add after it never come, and stay null. Named, not listed, so the one
+// source fits the listener of either libwayland.
+wl_pointer_listener pointerListener() {
+  wl_pointer_listener listener{};
+  listener.enter = pointerEnter;
+  listener.leave = pointerLeave;
+  listener.motion = motion;
+  listener.button = button;
+  listener.axis = axis;
+  listener.frame = frame;
+  listener.axis_source = axisSource;
+  listener.axis_stop = axisStop;
+  listener.axis_discrete = axisDiscrete;
+  return listener;
+}
+const wl_pointer_listener kPointerListener = pointerListener();
 
 // --- the seat ---
 

@@ -35,9 +35,31 @@ bool announceMade(Page* page, int width, int height) {
   return true;
 }
 
+// NOTE: past the browser's largest drawing buffer, the canvas gets a smaller
+// one than it asks for (the whole picture scaled down, not cut), and a saver
+// made at the canvas's size would draw past its edges, cropped and off
+// centre. The saver is made again at the buffer's size, and the canvas asks
+// for that size, which the page's style scales to fill the window. Chromium
+// may give a smaller buffer again for the size it gave (16000x16000 gives
+// 8192x8192, which gives 5760x5760), so this goes on until they agree.
+HWND fitDrawingBuffer(HWND saver, int* width, int* height) {
+  for (int tries = 0; saver && tries < 4; ++tries) {
+    int bufferWidth = 0, bufferHeight = 0;
+    if (!drawingBufferSize(&bufferWidth, &bufferHeight) || bufferWidth <= 0 || bufferHeight <= 0 ||
+        (bufferWidth == *width && bufferHeight == *height))
+      break;
+    destroySaverWindow(saver);
+    *width = bufferWidth;
+    *height = bufferHeight;
+    emscripten_set_canvas_element_size("#canvas", bufferWidth, bufferHeight);
+    saver = createSaverWindow(webglBackend(), bufferWidth, bufferHeight);
+  }
+  return saver;
+}
+
 bool makeSaver(Page* page, int width, int height) {
   emscripten_set_canvas_element_size("#canvas", width, height);
-  page->saver = createSaverWindow(webglBackend(), width, height);
+  page->saver = fitDrawingBuffer(createSaverWindow(webglBackend(), width, height), &width, &height);
   return announceMade(page, width, height);
 }
 
@@ -49,7 +71,7 @@ void followResize(Page* page) {
   if (!sizeChangeSettled(&page->wanted, page->saver)) return;
   // The canvas takes the new size first, so the context is made at it.
   emscripten_set_canvas_element_size("#canvas", width, height);
-  page->saver = remakeSaverAt(page->saver, webglBackend(), nullptr, page->wanted);
+  page->saver = fitDrawingBuffer(remakeSaverAt(page->saver, webglBackend(), nullptr, page->wanted), &width, &height);
   if (!announceMade(page, width, height)) emscripten_pause_main_loop();
 }
 
@@ -119,9 +141,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pageContextLost() {
 }
 
 // A new saver in the context given back makes the program, the buffers and
-// the texture with its mip levels again, at the page's size now. A virtual
-// run starts again in a fresh page: the saver's frame clock, kept by the
-// process across savers, would otherwise carry the lost run's last tick.
+// the texture with its mip levels again, at the page's size now. NOTE: a
+// virtual run starts again in a fresh page: the saver's frame clock, kept by
+// the process across savers, would otherwise carry the lost run's last tick.
 extern "C" EMSCRIPTEN_KEEPALIVE void pageContextRestored() {
   Page* page = lossPage;
   if (!page) return;

@@ -4,6 +4,14 @@
 
 #include <emscripten.h>
 
+// The runtime's string functions and malloc that the functions below call.
+// Newer emscripten links only what is asked for (else "ReferenceError:
+// lengthBytesUTF8 is not defined" at start); older ones, without this
+// macro, link them always.
+#ifdef EM_JS_DEPS
+EM_JS_DEPS(wisps_page_script, "$lengthBytesUTF8,$stringToUTF8,$UTF8ToString,malloc");
+#endif
+
 EM_JS(char*, queryString, (), {
   var text = window.location.search;
   var bytes = lengthBytesUTF8(text) + 1;
@@ -30,8 +38,8 @@ EM_JS(void, say, (const char* line), {
 
 // The browser takes a context away (a GPU reset, a driver update, too many
 // contexts) and gives it back only to a page that prevents the loss's
-// default. The handlers are the page's own, not the emscripten ones, which
-// go with the context each time a resize makes the saver again.
+// default. NOTE: the handlers are the page's own, not the emscripten ones,
+// which go with the context each time a resize makes the saver again.
 EM_JS(void, watchContext, (), {
   var canvas = document.getElementById('canvas');
   canvas.addEventListener('webglcontextlost', function (event) {
@@ -41,8 +49,9 @@ EM_JS(void, watchContext, (), {
   canvas.addEventListener('webglcontextrestored', function () { _pageContextRestored(); });
 });
 
-// Chromium paints a lost canvas white, with its sad face, once the canvas
-// is laid out again (a window resized): hidden, it leaves the black page.
+// NOTE: Chromium paints a lost canvas white, with its sad face, once the
+// canvas is laid out again (a window resized): hidden, it leaves the black
+// page.
 // Told after a second of loss, unless the context is back by then.
 EM_JS(void, announceLost, (bool lost), {
   window.wispsLost = lost;

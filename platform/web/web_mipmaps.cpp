@@ -1,7 +1,6 @@
 // gluBuild2DMipmaps over WebGL: every level made here by GLU's box filter
 // (box_mipmaps), not by the browser.
 #define WISPS_WEB_GL_LAYER
-#include "platform/web/web_gl_layer.h"
 #include "platform/web_gl.h"
 #if defined(glEnable)
 #error "the layer must call WebGL's own glEnable, not itself"

@@ -3,6 +3,7 @@
 #include "platform/web/webgl_backend.h"
 
 #include "platform/web/web_gl_layer.h"
+#include "platform/web/webgl_program.h"
 #include "platform/web_gl.h"
 
 #include <emscripten/html5.h>
@@ -45,7 +46,8 @@ bool makeCurrent(PlatformWindow* window, void* context) {
       window && context ? reinterpret_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(context) : 0;
   if (emscripten_webgl_make_context_current(handle) != EMSCRIPTEN_RESULT_SUCCESS) return false;
   if (handle && handle != contexts.layerContext) {
-    if (!beginWebGl()) contexts.error = "WebGL: the saver's shaders did not link";
+    if (!beginProgram()) contexts.error = "WebGL: the saver's shaders did not link";
+    beginDrawState();
     contexts.layerContext = handle;
   }
   return true;
@@ -55,7 +57,7 @@ void deleteContext(void* context) {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = reinterpret_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(context);
   if (handle == contexts.layerContext) {
     emscripten_webgl_make_context_current(handle);
-    endWebGl();
+    endProgram();
     contexts.layerContext = 0;
   }
   emscripten_webgl_destroy_context(handle);
@@ -85,3 +87,9 @@ const SurfaceBackend kWebgl = {
 const SurfaceBackend* webglBackend() { return &kWebgl; }
 
 void keepDrawingBuffer(bool keep) { contexts.preserve = keep; }
+
+bool drawingBufferSize(int* width, int* height) {
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE current = emscripten_webgl_get_current_context();
+  return current > 0 &&
+         emscripten_webgl_get_drawing_buffer_size(current, width, height) == EMSCRIPTEN_RESULT_SUCCESS;
+}

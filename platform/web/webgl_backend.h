@@ -8,3 +8,6 @@
 const SurfaceBackend* webglBackend();
 /// Whether contexts keep the drawing buffer (tests compare without).
 void keepDrawingBuffer(bool keep);
+/// The current context's drawing buffer, which the browser may make smaller
+/// than the canvas asked for (past its largest, 5760x5760 on Chromium).
+bool drawingBufferSize(int* width, int* height);

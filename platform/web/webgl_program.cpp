@@ -2,7 +2,7 @@
 // fixed-function state asks (smooth colours, a modulating luminance-alpha
 // texture, the alpha test), and its quads drawn as two triangles each.
 #define WISPS_WEB_GL_LAYER
-#include "platform/web/web_gl_layer.h"
+#include "platform/web/webgl_program.h"
 #include "platform/web_gl.h"
 #if defined(glEnable)
 #error "the layer must call WebGL's own glEnable, not itself"
@@ -115,9 +115,8 @@ void drawQuads(const DrawState& state, const float* colours, const float* texCoo
   glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT, nullptr);
 }
 
-bool beginWebGl() {
+bool beginProgram() {
   layer = Program{};
-  beginDrawState();
   layer.program = glCreateProgram();
   glAttachShader(layer.program, compile(GL_VERTEX_SHADER, kVertexShader));
   glAttachShader(layer.program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
@@ -139,7 +138,7 @@ bool beginWebGl() {
   return true;
 }
 
-void endWebGl() {
+void endProgram() {
   if (!layer.ready) return;
   glDeleteBuffers(3, layer.buffers);
   glDeleteBuffers(1, &layer.quadIndices);

@@ -109,7 +109,9 @@ bool backBufferKept(GlxSurface* surface) {
         glXQueryExtensionsString(surface->display, DefaultScreen(surface->display));
     surface->hasBufferAge = extensions && std::strstr(extensions, "GLX_EXT_buffer_age") ? 1 : 0;
   }
-  if (!surface->hasBufferAge) return true;  // no way to ask: such drivers (Mesa's on Xvfb) copy on swap
+  // NOTE: no way to ask without buffer age; the drivers without it (Mesa's
+  // on Xvfb) copy on swap, so the picture is taken as kept.
+  if (!surface->hasBufferAge) return true;
   unsigned int age = 0;
   glXQueryDrawable(surface->display, surface->window, GLX_BACK_BUFFER_AGE_EXT, &age);
   return age == 1;

@@ -17,9 +17,9 @@ struct X11ErrorRecord {
 };
 
 /// Opens the display named by DISPLAY and installs the error handlers; null
-/// with a reason when there is no display to be had. The connection is held
-/// until the process ends: closing it makes Mesa unload its GLX driver and
-/// strand the driver's own allocations.
+/// with a reason when there is no display to be had. NOTE: the connection
+/// is held until the process ends: closing it makes Mesa unload its GLX
+/// driver and strand the driver's own allocations.
 Display* openX11Display(std::string* why);
 const X11ErrorRecord& lastX11Error();
 void clearX11Error();

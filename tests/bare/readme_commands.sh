@@ -27,6 +27,8 @@ case "$step" in
         { echo "scripts/run wrote no PNG" >&2; exit 1; }
       echo "== scripts/run wrote wisps.png; now the tests'"'"' set-up"
       scripts/test --stage deps
+      # The downloaded packages are not needed again: over a gigabyte a system.
+      apt-get clean
     ' ;;
   test)
     echo "== $suite, bare: scripts/test --stage web plain package"

@@ -6,7 +6,10 @@ shares (platform/common), what every host without Windows shares
 (platform/non_windows), one folder per host, and the Linux program's entry
 (platform/linux) on top, which alone picks among the hosts. In tests/, the
 shared fixtures (tests/support) sit beneath the tests that use them: they
-include nothing from the other test folders.
+include nothing from the other test folders. In the platform wing, a
+module (NAME.h with NAME.cpp) never includes, directly or through others, a
+module that includes it back: each folder's modules stand in layers of
+their own.
 
   include_layers.py ROOT        check the tree at ROOT
   include_layers.py --self-test check that planted faults are found
@@ -63,7 +66,84 @@ def violations(root):
                     continue
                 path = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
                 found += file_violations(root, path)
-    return found + support_violations(root)
+    return found + support_violations(root) + ring_violations(root)
+
+
+# NOTE: the Wayland host's record (host_state.h) holds every part of the
+# host and the parts reach back into it; that host is being taken apart by
+# another change. Only this exact ring is let through: one more module in it
+# fails.
+KNOWN_RINGS = [
+    {"platform/wayland/host_loop", "platform/wayland/host_state", "platform/wayland/saver_surface",
+     "platform/wayland/surface_roles", "platform/wayland/wayland_host"},
+]
+
+
+def module_includes(root):
+    """Each product module (a path without its extension: NAME.h and
+    NAME.cpp are one) and the product modules its files include."""
+    graph = {}
+    for folder, _, files in os.walk(os.path.join(root, "platform")):
+        for name in sorted(files):
+            if not SOURCE.search(name):
+                continue
+            path = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+            module = os.path.splitext(path)[0]
+            targets = graph.setdefault(module, set())
+            with open(os.path.join(root, path), encoding="utf-8") as text:
+                for line in text:
+                    match = INCLUDE.match(line)
+                    if match and match.group(1).startswith("platform/"):
+                        target = os.path.splitext(match.group(1))[0]
+                        if target != module:
+                            targets.add(target)
+    return graph
+
+
+def ring_violations(root):
+    """Modules that include each other, directly or in a ring: one line
+    per ring, naming its modules (Tarjan's strongly connected components,
+    without recursion)."""
+    graph = module_includes(root)
+    index, low, on_stack, stack, rings = {}, {}, set(), [], []
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph.get(start, ()))))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            module, targets = work[-1]
+            advanced = False
+            for target in targets:
+                if target not in graph:
+                    continue  # a header the tree does not hold (generated)
+                if target not in index:
+                    index[target] = low[target] = len(index)
+                    stack.append(target)
+                    on_stack.add(target)
+                    work.append((target, iter(sorted(graph[target]))))
+                    advanced = True
+                    break
+                if target in on_stack:
+                    low[module] = min(low[module], index[target])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[module])
+            if low[module] == index[module]:
+                ring = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    ring.append(member)
+                    if member == module:
+                        break
+                if len(ring) > 1 and set(ring) not in KNOWN_RINGS:
+                    rings.append(sorted(ring))
+    return [f"{ring[0]}: includes in a ring with {', '.join(ring[1:])}" for ring in sorted(rings)]
 
 
 def support_violations(root):
@@ -134,11 +214,18 @@ def self_test():
         "tests/support/fixture.h": '#include "session.h"\n#include "monitors.h"\n',
         "tests/hosts/x11/monitors.h": '#include "session.h"\n',
         "tests/unit/clock_test.cpp": '#include "session.h"\n',
+        # A ring of three modules, one of them through its header only.
+        "platform/headless/writer.h": '#include "platform/headless/record.h"\n',
+        "platform/headless/writer.cpp": '#include "platform/headless/placing.h"\n',
+        "platform/headless/placing.cpp": '#include "platform/headless/writer.h"\n',
+        "platform/headless/record.h": '#include <string>\n',
+        "platform/headless/record.cpp": '#include "platform/headless/record.h"\n',
+        "platform/headless/top.cpp": '#include "platform/headless/writer.h"\n',
     }
     expected = {
         "base/clock.cpp:2", "render/puff_drawing.cpp:2", "platform/x11/host.cpp:2",
         "platform/non_windows/backend.h:1", "platform/extra/thing.cpp",
-        "tests/support/fixture.h:2",
+        "tests/support/fixture.h:2", "platform/headless/placing",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in planted.items():

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wayland_session.h"  // childrenOf
-#include "x_session.h"        // ChildProcess, eventually
+#include "x_session.h"  // ChildProcess, childrenOf, eventually
 
 #include <algorithm>
 #include <chrono>

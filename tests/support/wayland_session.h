@@ -51,6 +51,8 @@ struct SwaySession {
   int minorVersion() const;
   /// The picture on one output now.
   ScreenColours screenshot(const std::string& output) const;
+  /// Whether smoke (pictures.h's smokeSeen) is on one output now.
+  bool smokeOn(const std::string& output) const { return smokeSeen(screenshot(output)); }
   /// The same over a rectangle of it (output pixels, y down).
   ScreenColours screenshotArea(const std::string& output, int x, int y, int width,
                                int height) const;
@@ -65,23 +67,6 @@ struct SwaySession {
   void start(const std::string& configText, const std::vector<std::string>& backend,
              const std::string& pathFirst);
 };
-
-/// The colours of a PNG file (black when it cannot be read).
-ScreenColours readPng(const std::string& path);
-/// The same over a rectangle of it (pixels, y down; clipped to the picture).
-ScreenColours readPngArea(const std::string& path, int x, int y, int width, int height);
-
-/// Of the 2x2 pixel blocks (on even rows and columns) with anything lit,
-/// the share whose four pixels are all the same colour: near 1 for a
-/// picture drawn at half the resolution and doubled. -1 when unreadable.
-double doubledBlockShare(const std::string& path);
-
-/// The share of a PNG's pixels that are exactly this colour (-1 when
-/// unreadable).
-double shareOfColour(const std::string& path, int red, int green, int blue);
-
-/// Whether a PNG is one colour all over (false when unreadable).
-bool plainPicture(const std::string& path);
 
 /// CPU time (user and system, every thread) a process has used, in seconds.
 double cpuSeconds(pid_t pid);
@@ -136,6 +121,3 @@ struct PointerHelper {
   bool ready() const { return commands >= 0; }
   void send(const std::string& line);
 };
-
-/// The processes `pid` started, from /proc.
-std::vector<pid_t> childrenOf(pid_t pid);

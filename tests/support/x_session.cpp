@@ -215,10 +215,6 @@ ScreenColours readScreenArea(Display* display, Window window, int x0, int y0, in
   return colours;
 }
 
-bool blueDominant(const ScreenColours& colours) {
-  return colours.lit > 0.01 && colours.blue > colours.red && colours.blue > colours.green;
-}
-
 std::vector<Window> windowsNamed(Display* display, const std::string& name) {
   std::vector<Window> found;
   Window root = 0, parent = 0, *children = nullptr;
@@ -277,4 +273,17 @@ std::string wispsBinary() {
   if (const char* installed = std::getenv("WISPS_HACK")) return installed;
   static SharedBinary binary;
   return binary.path;
+}
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::string list =
+      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> pids;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
+    at = end + 1;
+  }
+  return pids;
 }

@@ -2,6 +2,8 @@
 // with their output kept, xdotool, and screen contents read with XGetImage.
 #pragma once
 
+#include "pictures.h"
+
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -41,6 +43,8 @@ struct ChildProcess {
   void signal(int number);
 };
 
+/// The processes `pid` started, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid);
 /// The processes running this program file, found by /proc (those another
 /// program started are not the test's children).
 std::vector<pid_t> processesRunning(const std::string& binary);
@@ -55,15 +59,9 @@ int runWithDisplay(const XvfbServer& server, const std::string& command);
 bool eventually(int milliseconds, const std::function<bool()>& ready);
 
 /// The colours of a window's picture on the screen.
-struct ScreenColours {
-  double red = 0, green = 0, blue = 0;  // means over lit pixels
-  double lit = 0;                       // fraction of pixels that are not black
-  int width = 0, height = 0;
-};
 ScreenColours readScreen(Display* display, Window window);
 /// The same over a rectangle of the window (X coordinates: y down).
 ScreenColours readScreenArea(Display* display, Window window, int x, int y, int width, int height);
-bool blueDominant(const ScreenColours& colours);
 
 /// Top-level and direct children of the root, with their names.
 std::vector<Window> windowsNamed(Display* display, const std::string& name);

@@ -85,7 +85,10 @@ bool soakPreset(const char* preset, long frames) {
   std::vector<Swirl*> swirls = buildSwirls(preset);
   SceneState scene{nullptr, nullptr, 1280, 720, nullptr};
   bool sound = !swirls.empty();
-  std::vector<long> litAt(swirls.size(), 0);
+  // NOTE: sized by resize, not by the constructor: GCC 14 inlines the
+  // constructor's path into a false -Wfree-nonheap-object at the vector's end.
+  std::vector<long> litAt;
+  litAt.resize(swirls.size());
   for (long frame = 1; sound && frame <= frames; ++frame) {
     clockMs += 20;
     setVirtualClock(clockMs);

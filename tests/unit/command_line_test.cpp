@@ -337,6 +337,59 @@ TEST(CommandLine, IdleTakesWholeSecondsWithinADay) {
   for (const auto& c : refused) expectRefused(c.args, c.mentions);
 }
 
+namespace {
+
+// The GNOME Shell extension's mode: a window size, Wayland's, input ending nothing.
+TEST(CommandLine, GnomeBackgroundTakesAWindowSize) {
+  const struct {
+    std::vector<std::string> args;
+    int width, height;
+  } cases[] = {
+      {{"--gnome-background", "1280x720"}, 1280, 720},
+      {{"--gnome-background=800x600"}, 800, 600},
+      {{"--wayland", "--gnome-background", "1x16384"}, 1, 16384},
+      {{"--gnome-background", "0640x0480"}, 640, 480},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.command.kind, CommandKind::Desktop) << shown;
+    EXPECT_EQ(parsed.command.mode, SaverMode::ForeignWindow) << shown;
+    EXPECT_EQ(parsed.command.server, DisplayServer::Wayland) << shown;
+    EXPECT_FALSE(parsed.command.wallpaper) << shown;
+    EXPECT_EQ(parsed.command.backgroundWidth, c.width) << shown;
+    EXPECT_EQ(parsed.command.backgroundHeight, c.height) << shown;
+  }
+  EXPECT_EQ(parse({}).command.backgroundWidth, 0);
+  EXPECT_EQ(parse({"--wallpaper"}).command.backgroundWidth, 0);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } refused[] = {
+      {{"--gnome-background"}, "missing WIDTHxHEIGHT after --gnome-background"},
+      {{"--gnome-background", "1280"}, "not a window size for --gnome-background: '1280'"},
+      {{"--gnome-background", "0x720"}, "1 to 16384"},
+      {{"--gnome-background", "16385x10"}, "not a window size"},
+      {{"--gnome-background", "12x"}, "not a window size"},
+      {{"--gnome-background", "x12"}, "not a window size"},
+      {{"--gnome-background", "-5x10"}, "not a window size"},
+      {{"--gnome-background", "5x10x2"}, "not a window size"},
+      {{"--gnome-background="}, "not a window size for --gnome-background: ''"},
+      {{"--gnome-background", "640x480", "-s"}, "unexpected argument '-s'"},
+      {{"--gnome-background", "640x480", "--x11"}, "GNOME Shell on Wayland"},
+      {{"--gnome-background", "640x480", "--wallpaper-layer", "bottom"}, "goes with --wallpaper"},
+      {{"-s", "--gnome-background", "640x480"}, "unexpected argument '--gnome-background'"},
+  };
+  for (const auto& r : refused) expectRefused(r.args, r.mentions);
+}
+
+}  // namespace
+
+namespace {
+
 // --fps and --on-battery: anywhere on a live mode's line, read whole.
 TEST(CommandLine, TheFrameCapAndTheBatteryChoiceGoWithEveryLiveMode) {
   const struct {
@@ -383,3 +436,5 @@ TEST(CommandLine, TheFrameCapAndTheBatteryChoiceGoWithEveryLiveMode) {
   };
   for (const auto& c : refused) expectRefused(c.args, c.mentions);
 }
+
+}  // namespace

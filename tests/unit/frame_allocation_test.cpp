@@ -22,13 +22,35 @@ namespace {
 std::atomic<long> newCalls{0};
 }
 
+// Every form that a delete below may be handed, the nothrow ones too
+// (GoogleTest 1.16 allocates with them): left to the sanitizer's allocator,
+// one freed here would be a mismatch.
 void* operator new(std::size_t size) {
   ++newCalls;
   if (void* block = std::malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++newCalls;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+// NOTE: not inlined: GCC 14, inlining one into GoogleTest's code, sees free()
+// of what an operator new returned and warns of a mismatch (-Wmismatched-new-delete)
+// that these replacements make none.
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+[[gnu::noinline]] void operator delete[](void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
 
 namespace {
 

@@ -41,7 +41,7 @@ bool exists(const std::string& path) {
 
 using Image = PngPicture;
 
-Image readPng(const std::string& path) {
+Image readPicture(const std::string& path) {
   Image image;
   readPngFile(path, &image);
   return image;
@@ -70,7 +70,7 @@ TEST(WispsHeadless, WritesThePictureAndSaysSo) {
   Result r = run(wisps(std::string("--headless ") + kFixed + " --frames 100 --png one.png"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "wrote one.png (160x90): 100 frames, 2.00 s of saver time\n");
-  Image image = readPng(scratchDir() + "/one.png");
+  Image image = readPicture(scratchDir() + "/one.png");
   EXPECT_EQ(image.width, 160);
   EXPECT_EQ(image.height, 90);
   Colour c = meanColour(image);
@@ -276,6 +276,27 @@ const OutputCase kOutputCases[] = {
      "$W --frames 3 --png s.png --sequence sq >/dev/null; echo \"exit $?\"; ls -A sq\n"
      "stat -c %a sq/frame_00002.png; cmp sq/frame_00003.png s.png && echo same\n",
      "exit 0\nframe_00001.png\nframe_00002.png\nframe_00003.png\n640\nsame\n"},
+    // Killed (SIGKILL) at each step of its final moves in turn, a run leaves
+    // what the next run into the folder undoes (before its line is out) or
+    // finishes (after): frames 1-2 are then the third run's, frame 3 the
+    // first's or the killed one's, 4-5 the first's, and nothing else is left.
+    {"a run killed at any step of its final moves is undone or finished by the next", false,
+     "mkdir ref; for r in 'A --frames 5' 'B --pid 7 --frames 3' 'C --pid 9 --frames 2'; do\n"
+     "  set -- $r; name=$1; shift; $W \"$@\" --png r.png --sequence ref/$name >/dev/null; done\n"
+     "all='frame_00001.png frame_00002.png frame_00003.png frame_00004.png frame_00005.png '\n"
+     "n=0; while [ $n -lt 40 ]; do n=$((n+1))\n"
+     "  rm -rf S; echo old > b.png; $W --frames 5 --png a.png --sequence S >/dev/null\n"
+     "  WISPS_TEST_KILL_AT_MOVE=$n $W --pid 7 --frames 3 --png b.png --sequence S >/dev/null 2>&1\n"
+     "  status=$?; [ $status = 137 ] || { echo \"exit $status\"; break; }\n"
+     "  $W --pid 9 --frames 2 --png c.png --sequence S >/dev/null 2>err; status=$?\n"
+     "  case \"$(cat err)\" in *undone*) way=undone third=A; b=old;; *finished*) way=finished third=B; b=new;;\n"
+     "    *) way=\"no line\" third=X b=none;; esac\n"
+     "  cmp -s b.png ref/B/frame_00003.png && [ $b = new ] || { [ \"$(cat b.png)\" = old ] && [ $b = old ]; } || b=wrong\n"
+     "  for f in 1C 2C 3$third 4A 5A; do cmp -s S/frame_0000${f%?}.png ref/${f#?}/frame_0000${f%?}.png || way=\"$way, $f\"; done\n"
+     "  [ \"$(ls -A S | tr '\\n' ' ')\" = \"$all\" ] || way=\"$way, S holds $(ls -A S | tr '\\n' ' ')\"\n"
+     "  echo \"$status $way b.png $b, $(wc -l <err) line, $(ls -A | grep -c partial) partial\"\n"
+     "done | uniq\n",
+     "0 undone b.png old, 1 line, 0 partial\n0 finished b.png new, 1 line, 0 partial\nexit 0\n"},
     {"a full disk for --webp leaves the old --png and frames as they were", true,
      "mkdir full; mount -t tmpfs -o size=64k full full; echo old > full/a.webp\n"
      "dd if=/dev/zero of=full/fill bs=4k 2>/dev/null\n"
@@ -471,7 +492,7 @@ TEST(PresetFrames, EveryPresetShowsTheColoursOfItsMode) {
     Result r = run(std::string(PRESET_FRAMES_BINARY) + " " + c.preset + " " + kFixed +
                    " --frames 200 --png " + png);
     ASSERT_EQ(r.status, 0) << r.err;
-    Dominance d = dominanceOf(readPng(scratchDir() + "/" + png));
+    Dominance d = dominanceOf(readPicture(scratchDir() + "/" + png));
     EXPECT_TRUE(c.looksRight(d)) << "expected " << c.what << "; lit " << d.lit << ", red "
                                  << d.red << ", green " << d.green << ", blue " << d.blue;
   }

@@ -24,14 +24,33 @@
 
 #include <gtest/gtest.h>
 
-TEST(SaverSeed, WrapsIn32BitsAndCountsTheProcessId) {
-  uint32_t seconds = 1700000000u;
-  uint64_t exact = 1700000000ull * 999 + 123ull * 1001 + 42ull * 1003;
-  EXPECT_GT(exact, 0xffffffffull);  // the product overflows for any current date
-  EXPECT_EQ(saverSeed(seconds, 123, 42), static_cast<uint32_t>(exact));
-  // Same millisecond, different processes: different seeds.
-  EXPECT_NE(saverSeed(seconds, 123, 42), saverSeed(seconds, 123, 43));
-  EXPECT_EQ(saverSeed(seconds, 123, 43) - saverSeed(seconds, 123, 42), 1003u);
+#include <algorithm>
+#include <vector>
+
+// The seed's exact value is the stored digests' and the traces' to judge;
+// here, what it must do for any value: the same moment and process give the
+// same seed, and each of them apart gives another, also for dates whose
+// arithmetic wraps past 32 bits (a seed that saturated or dropped the high
+// part would repeat there).
+TEST(SaverSeed, EachMomentAndProcessGetsItsOwn) {
+  EXPECT_EQ(saverSeed(1700000000u, 123, 42), saverSeed(1700000000u, 123, 42));
+  struct Axis {
+    const char* what;
+    uint32_t (*seedAt)(uint32_t step);
+    uint32_t steps;
+  };
+  const Axis axes[] = {
+      {"process ids in one millisecond", [](uint32_t k) { return saverSeed(1700000000u, 123, k); }, 1u << 16},
+      {"milliseconds of one second", [](uint32_t k) { return saverSeed(1700000000u, k, 42); }, 1000},
+      {"seconds from 2023 on", [](uint32_t k) { return saverSeed(1700000000u + k, 123, 42); }, 1u << 16},
+      {"seconds up to 2106", [](uint32_t k) { return saverSeed(0xffffffffu - k, 999, 0xffffffffu); }, 1u << 16},
+  };
+  for (const Axis& axis : axes) {
+    std::vector<uint32_t> seeds;
+    for (uint32_t k = 0; k < axis.steps; ++k) seeds.push_back(axis.seedAt(k));
+    std::sort(seeds.begin(), seeds.end());
+    EXPECT_EQ(std::adjacent_find(seeds.begin(), seeds.end()), seeds.end()) << "a seed repeats over " << axis.what;
+  }
 }
 
 TEST(ScreenSaverProc, CreationSeedsFromClockAndProcessId) {
@@ -128,12 +147,6 @@ TEST(SaverWindow, OnePerSaverAndTheTestsResetEndsOneLeftBehind) {
   HWND next = createSaverWindow(&kNoContextBackend, 32, 32);
   ASSERT_NE(next, nullptr);
   destroySaverWindow(next);
-}
-
-TEST(ScreenSaverProc, ConfigurationOffersNothing) {
-  EXPECT_EQ(ScreenSaverConfigureDialog(nullptr, WM_CREATE, 0, 0), FALSE);
-  EXPECT_EQ(ScreenSaverConfigureDialog(nullptr, 0x0110 /* WM_INITDIALOG */, 0, 0), FALSE);
-  EXPECT_EQ(RegisterDialogClasses(nullptr), TRUE);
 }
 
 TEST(ScreenSaverProc, OtherMessagesLeaveTheSceneAlone) {

@@ -8,7 +8,7 @@
 #include "mutter_session.h"
 #include "idle_checks.h"
 #include "process_cpu.h"
-#include "wayland_session.h"  // readPng, cpuSeconds
+#include "pictures.h"  // readPng
 
 #include <chrono>
 #include <csignal>

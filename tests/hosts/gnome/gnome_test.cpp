@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "mutter_session.h"
-#include "wayland_session.h"  // readPng
+#include "pictures.h"         // readPng
+#include "wayland_session.h"  // plainProtocolLog
 
 #include <algorithm>
 #include <cerrno>

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace gnome {
 
@@ -85,11 +86,16 @@ struct RemoteDesktop {
   int commands = -1;
   int sent = 0;
 
-  explicit RemoteDesktop(const MutterSession& session) {
+  /// Pictures of the primary monitor, or of each of `connectors` ("shot
+  /// PATH N" for the Nth); `session` a MutterSession or a GNOME Shell's.
+  template <class Session>
+  explicit RemoteDesktop(const Session& session, const std::vector<std::string>& connectors = {}) {
     commandPipe = session.dir + "/remote-desktop";
     if (mkfifo(commandPipe.c_str(), 0600) != 0) return;
-    if (!helper.start({"/usr/bin/python3", REMOTE_DESKTOP_HELPER, commandPipe, kLifetimeSeconds},
-                      {"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress,
+    std::vector<std::string> argv = {"/usr/bin/python3", REMOTE_DESKTOP_HELPER, commandPipe,
+                                     kLifetimeSeconds};
+    argv.insert(argv.end(), connectors.begin(), connectors.end());
+    if (!helper.start(argv, {"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress,
                        "XDG_RUNTIME_DIR=" + session.runtimeDir()}))
       return;
     // The FIFO opens once the helper has started its session and opened its end.

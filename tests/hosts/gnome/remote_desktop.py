@@ -7,7 +7,9 @@
 # line: "key CODE" presses and releases an evdev key code, "keysym SYM" an X
 # keysym, "shot PATH" writes what the monitor shows now as a PNG (PipeWire's
 # stream through GStreamer). The end of the FIFO's input ends it, and so does
-# the time limit given, whatever it is waiting for.
+# the time limit given, whatever it is waiting for. Connectors named after
+# the time limit get a stream each, in that order, instead of the primary
+# monitor's: "shot PATH N" is the Nth's picture.
 import signal
 import subprocess
 import sys
@@ -22,8 +24,8 @@ SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("usage: remote_desktop.py FIFO SECONDS", file=sys.stderr)
+    if len(sys.argv) < 3:
+        print("usage: remote_desktop.py FIFO SECONDS [CONNECTOR...]", file=sys.stderr)
         return 2
     signal.alarm(int(sys.argv[2]))
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
@@ -50,21 +52,24 @@ def main():
     cast = call(SCREEN_CAST, "/org/gnome/Mutter/ScreenCast", SCREEN_CAST, "CreateSession",
                 GLib.Variant("(a{sv})", ({"remote-desktop-session-id":
                                           GLib.Variant("s", session_id)},)))[0]
-    stream = call(SCREEN_CAST, cast, SCREEN_CAST + ".Session", "RecordMonitor",
-                  GLib.Variant("(sa{sv})", ("", {})))[0]  # "": the primary monitor
+    connectors = sys.argv[3:] or [""]  # "": the primary monitor
+    streams = [call(SCREEN_CAST, cast, SCREEN_CAST + ".Session", "RecordMonitor",
+                    GLib.Variant("(sa{sv})", (connector, {})))[0] for connector in connectors]
     loop = GLib.MainLoop()
-    nodes = []
+    nodes = {}
 
-    def stream_added(_bus, _sender, _path, _interface, _signal, parameters, _data):
-        nodes.append(parameters.unpack()[0])
-        loop.quit()
+    def stream_added(_bus, _sender, path, _interface, _signal, parameters, _data):
+        nodes[path] = parameters.unpack()[0]
+        if len(nodes) == len(streams):
+            loop.quit()
 
-    bus.signal_subscribe(None, SCREEN_CAST + ".Stream", "PipeWireStreamAdded", stream, None,
-                         Gio.DBusSignalFlags.NONE, stream_added, None)
+    for stream in streams:
+        bus.signal_subscribe(None, SCREEN_CAST + ".Stream", "PipeWireStreamAdded", stream, None,
+                             Gio.DBusSignalFlags.NONE, stream_added, None)
     call(REMOTE_DESKTOP, session, REMOTE_DESKTOP + ".Session", "Start")
     GLib.timeout_add_seconds(10, loop.quit)
     loop.run()
-    if not nodes:
+    if len(nodes) != len(streams):
         print("remote desktop: the screen cast never reached PipeWire", file=sys.stderr)
         return 1
     print("ready", flush=True)
@@ -77,12 +82,14 @@ def main():
                 for pressed in (True, False):
                     call(REMOTE_DESKTOP, session, REMOTE_DESKTOP + ".Session", keys[words[0]],
                          GLib.Variant("(ub)", (int(words[1], 0), pressed)))
-            elif len(words) == 2 and words[0] == "shot":
+            elif len(words) in (2, 3) and words[0] == "shot" and \
+                    int(words[2] if len(words) == 3 else 0) < len(streams):
                 # A few frames, each replacing the last: the newest is kept.
+                node = nodes[streams[int(words[2]) if len(words) == 3 else 0]]
                 # mutter sends frames only as the screen changes, so a still
                 # one may give fewer than three: the last is sent again
                 # every 100 ms meanwhile.
-                pipeline = ["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % nodes[0],
+                pipeline = ["gst-launch-1.0", "-q", "pipewiresrc", "path=%d" % node,
                             "keepalive-time=100", "num-buffers=3", "!", "videoconvert", "!", "pngenc", "!",
                             "multifilesink", "location=" + words[1]]
                 try:

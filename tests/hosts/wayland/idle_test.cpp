@@ -26,13 +26,6 @@ const char* const kOutputs[] = {"HEADLESS-1", "HEADLESS-2"};
 
 using Clock = std::chrono::steady_clock;
 
-// How often the process has given up the processor of its own accord: each
-// wake from a wait ends in one more.
-bool smokeOn(const SwaySession& session, const char* output) {
-  ScreenColours colours = session.screenshot(output);
-  return blueDominant(colours) && colours.lit > 0.05;
-}
-
 // The desktop and no smoke: a bare sway's output is one colour all over
 // (grey on sway 1.7, black on 1.10).
 bool desktopOn(const SwaySession& session, const char* output) {
@@ -64,7 +57,7 @@ class IdleOnSway : public ::testing::Test {
 
   bool everyOutputShowsSmoke(int milliseconds) {
     return eventually(milliseconds, [&] {
-      return (smokeOn(session, kOutputs[0]) && smokeOn(session, kOutputs[1])) || wisps.waitFor(0);
+      return (session.smokeOn(kOutputs[0]) && session.smokeOn(kOutputs[1])) || wisps.waitFor(0);
     }) && !wisps.waitFor(0);
   }
 
@@ -137,7 +130,7 @@ TEST_F(IdleOnSway, AClientInhibitingIdleKeepsItAwayUntilItLetsGo) {
   start({"--idle", "1"});
   std::this_thread::sleep_for(std::chrono::seconds(4));
   EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the inhibitor";
-  EXPECT_FALSE(smokeOn(session, kOutputs[1]));
+  EXPECT_FALSE(session.smokeOn(kOutputs[1]));
   EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
   player.signal(SIGTERM);
   ASSERT_TRUE(player.waitFor(kExitTimeoutMs));

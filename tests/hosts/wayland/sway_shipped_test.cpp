@@ -24,22 +24,10 @@ const int kBarGrey = 0x32;
 // The smoke's lit share on a 640x480 picture, rendered headless: the
 // wallpaper's screenshot should show about as much, where swaybg's picture
 // lights nearly all of it and a hidden wallpaper none.
-double headlessLitShare() {
-  static double share = -1;
-  if (share >= 0) return share;
-  char pattern[] = "/tmp/wisps-shipped-XXXXXX";
-  if (!mkdtemp(pattern)) return 0;
-  std::string png = std::string(pattern) + "/headless.png";
-  std::string command = std::string("'") + WISPS_BINARY +
-                        "' --headless --size 640x480 --clock 1766000000.000 --pid 1 --frames 250 --png '" + png + "' >/dev/null";
-  if (std::system(command.c_str()) == 0)
-    share = readPngArea(png, 0, kBelowBar, 640, 480 - kBelowBar).lit;
-  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
-  return share;
-}
+double headlessBelowBar() { return headlessLitShare(WISPS_BINARY, 640, 480, kBelowBar); }
 
 bool looksLikeSmoke(const ScreenColours& colours) {
-  double expected = headlessLitShare();
+  double expected = headlessBelowBar();
   return blueDominant(colours) && colours.lit > 0.3 * expected && colours.lit < 2.5 * expected;
 }
 
@@ -64,7 +52,7 @@ class ShippedSwayTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(session.running()) << "sway did not start with its shipped config";
-    ASSERT_GT(headlessLitShare(), 0.02) << "no headless picture to compare with";
+    ASSERT_GT(headlessBelowBar(), 0.02) << "no headless picture to compare with";
     // swaybg's picture is up before anything of ours.
     ASSERT_TRUE(eventually(5000, [&] { return swaybgRuns(); })) << "swaybg is not running";
     ScreenColours before;
@@ -98,10 +86,10 @@ class ShippedSwayTest : public ::testing::Test {
 TEST_F(ShippedSwayTest, TheWallpaperShowsAboveSwaybgAndUnderAWindow) {
   start({"--wallpaper"});
   ScreenColours seen;
-  EXPECT_TRUE(showsSmoke(&seen)) << "lit " << seen.lit << " (headless " << headlessLitShare()
+  EXPECT_TRUE(showsSmoke(&seen)) << "lit " << seen.lit << " (headless " << headlessBelowBar()
                                  << "), rgb " << seen.red << " " << seen.green << " " << seen.blue
                                  << "; " << wisps.errors();
-  std::printf("[ shipped ] wallpaper lit %.3f, headless %.3f\n", seen.lit, headlessLitShare());
+  std::printf("[ shipped ] wallpaper lit %.3f, headless %.3f\n", seen.lit, headlessBelowBar());
   // swaybar stays above it.
   double bar = barGreyShare();
   EXPECT_GT(bar, 0.02) << "the bar is hidden by the wallpaper";
@@ -203,7 +191,7 @@ TEST(ShippedSwayLines, TheReadmesSwayLinesPutTheWallpaperAboveSwaybgAndUnderTheB
         return looksLikeSmoke(seen);
       });
     };
-    EXPECT_TRUE(smoke()) << "lit " << seen.lit << " (headless " << headlessLitShare() << ")";
+    EXPECT_TRUE(smoke()) << "lit " << seen.lit << " (headless " << headlessBelowBar() << ")";
     if (way.reload) {
       ASSERT_EQ(session.run("swaymsg reload >/dev/null"), 0);
       EXPECT_TRUE(smoke()) << "after the reload: lit " << seen.lit;

@@ -89,7 +89,7 @@ TEST(WaylandUnseen, CostsNothingHiddenAndDrawsAgainAtOnceWhenSeen) {
     ASSERT_TRUE(wisps.start({WISPS_BINARY}, environment));
     ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
       ScreenColours colours = session.screenshot("HEADLESS-1");
-      return blueDominant(colours) && colours.lit > 0.05;
+      return smokeSeen(colours);
     })) << wisps.errors().substr(0, 2000);
 
     if (way.otherWindowOnTop) {
@@ -195,7 +195,7 @@ TEST(WallpaperUnderWindows, PausesWhileWindowsCoverItAndDrawsAtOnceWhenNot) {
   ASSERT_TRUE(wallpaper.start({WISPS_BINARY, "--wallpaper"}, logged));
   ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
     ScreenColours colours = session.screenshotArea("HEADLESS-1", 0, 40, 640, 440);
-    return blueDominant(colours) && colours.lit > 0.05 && colours.lit < 0.9;  // not swaybg's
+    return smokeSeen(colours) && colours.lit < 0.9;  // not swaybg's
   })) << wallpaper.errors().substr(0, 2000);
   std::vector<pid_t> family;
   ASSERT_TRUE(eventually(3000, [&] { return (family = familyOf(wallpaper.pid)).size() == 2; }));

@@ -55,11 +55,6 @@ int linesWith(const std::string& text, const std::string& what) {
   return count;
 }
 
-bool smokeOn(const SwaySession& session, const std::string& output) {
-  ScreenColours colours = session.screenshot(output);
-  return blueDominant(colours) && colours.lit > 0.05;
-}
-
 struct Saver {
   const SwaySession& session;
   ChildProcess wisps;
@@ -72,7 +67,7 @@ struct Saver {
   }
   bool showsSmoke(const std::string& output) {
     return eventually(kPictureTimeoutMs, [&] {
-      return smokeOn(session, output) || (wisps.waitFor(0), wisps.exited());
+      return session.smokeOn(output) || (wisps.waitFor(0), wisps.exited());
     }) && !wisps.exited();
   }
 };
@@ -150,7 +145,7 @@ TEST(WaylandOutputs, TheWallpaperReplacesAKilledOutputProcessAndGivesUpOnARepeat
             output = name;
         for (pid_t child : childrenOf(saver.wisps.pid))
           if (child != other && child != victim) replacement = child;
-        return replacement != 0 && !output.empty() && smokeOn(session, output);
+        return replacement != 0 && !output.empty() && session.smokeOn(output);
       });
       EXPECT_TRUE(back) << "no smoke again within 2 s; " << saver.wisps.errors();
       ASSERT_NE(replacement, 0) << saver.wisps.errors();
@@ -174,7 +169,7 @@ TEST(WaylandOutputs, TheWallpaperReplacesAKilledOutputProcessAndGivesUpOnARepeat
   EXPECT_EQ(childrenOf(saver.wisps.pid), std::vector<pid_t>{other});
   EXPECT_GT(cpuSeconds(other), otherCpu);
   std::string kept = output == "HEADLESS-1" ? "HEADLESS-2" : "HEADLESS-1";
-  EXPECT_TRUE(smokeOn(session, kept));
+  EXPECT_TRUE(session.smokeOn(kept));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_EQ(childrenOf(saver.wisps.pid).size(), 1u) << "the given-up output came back";
   saver.wisps.signal(SIGTERM);
@@ -201,7 +196,7 @@ TEST(WaylandOutputs, FullScreenEndsWithALineWhenAnOutputProcessIsKilled) {
   EXPECT_EQ(said.rfind("wisps: the saver on HEADLESS-", 0), 0u) << said;
   EXPECT_NE(said.find(" ended (signal 9, Killed)\n"), std::string::npos) << said;
   EXPECT_TRUE(eventually(2000, [&] {
-    return !smokeOn(session, "HEADLESS-1") && !smokeOn(session, "HEADLESS-2");
+    return !session.smokeOn("HEADLESS-1") && !session.smokeOn("HEADLESS-2");
   })) << "a saver stayed";
 }
 
@@ -256,7 +251,7 @@ TEST(WaylandOutputs, OutputsUnpluggedAndPluggedAgainAndAgain) {
         EXPECT_NE(std::find(now.begin(), now.end(), pid), now.end())
             << "WL-1's process was replaced";
     }
-    EXPECT_TRUE(smokeOn(session, "WL-1"));
+    EXPECT_TRUE(session.smokeOn("WL-1"));
     EXPECT_EQ(openFds(saver.wisps.pid), fds);
     EXPECT_TRUE(eventually(2000, [&] { return openFds(session.sway.pid, "socket:") == swayFds; }))
         << openFds(session.sway.pid, "socket:") << " client sockets in sway, " << swayFds

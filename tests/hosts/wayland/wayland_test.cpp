@@ -39,7 +39,7 @@ class Wayland : public ::testing::Test {
   bool showsSmoke(const std::string& output) {
     return eventually(kPictureTimeoutMs, [&] {
       ScreenColours colours = session.screenshot(output);
-      return (blueDominant(colours) && colours.lit > 0.05) || (wisps.waitFor(0), wisps.exited());
+      return (smokeSeen(colours)) || (wisps.waitFor(0), wisps.exited());
     }) && !wisps.exited();
   }
 
@@ -232,7 +232,7 @@ TEST_F(Wayland, AnIdleDaemonBringsItUpAndInputEndsIt) {
                          session.environment()));
   EXPECT_TRUE(eventually(6000, [&] {
     ScreenColours colours = session.screenshot("HEADLESS-1");
-    return blueDominant(colours) && colours.lit > 0.05;
+    return smokeSeen(colours);
   })) << idle.errors();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   bool endedByInput = false;
@@ -341,7 +341,7 @@ TEST(WaylandScaled, FullScreenDrawsAtTheOutputsPixels) {
     ASSERT_TRUE(wisps.start(args, environment));
     ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
       ScreenColours colours = session.screenshot("HEADLESS-1");
-      return blueDominant(colours) && colours.lit > 0.05;
+      return smokeSeen(colours);
     }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // past any rebuild
     std::string shot = session.screenshotFile("HEADLESS-1");
@@ -391,7 +391,7 @@ TEST(WaylandScaled, AWindowFollowsAChangeOfScale) {
   ASSERT_TRUE(wisps.start({WISPS_BINARY}, environment));
   ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
     ScreenColours colours = session.screenshot("HEADLESS-1");
-    return blueDominant(colours) && colours.lit > 0.05;
+    return smokeSeen(colours);
   }));
   session.message("output HEADLESS-1 scale 2");
   // The settling wait, the new saver and its first frame.
@@ -437,7 +437,7 @@ TEST(WaylandOnWeston, TheWindowShowsSmokeAndTheWallpaperIsRefused) {
                           " && mv wayland-screenshot-*.png shot.png";
     if (std::system(command.c_str()) != 0) return false;
     ScreenColours colours = readPng(shot);
-    return blueDominant(colours) && colours.lit > 0.05;
+    return smokeSeen(colours);
   });
   EXPECT_TRUE(smoke) << wisps.errors();
   wisps.signal(SIGTERM);

@@ -18,7 +18,11 @@ protocol on a pipe (no browser download, no driver package):
   (i) a virtual run lost part way gives the native digest all the same;
   (j) the page opened from a file: smoke, or a line naming scripts/serve-web;
   (k) a bad setting in the address: the message `wisps --headless` gives,
-      in the title, on the page and in the console; nothing runs.
+      in the title, on the page and in the console; nothing runs;
+  (l) a page resized past the browser's largest drawing buffer (to
+      8000x8000): the saver made at the buffer's size, its smoke where a
+      page of the same seed resized within the limit has it (centred, not
+      cut off).
 
 With --picture, the live page's screenshot (DevTools, device pixel ratio 1)
 is written there as a PNG once every check has passed; scripts/web-picture
@@ -41,7 +45,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from pictures import decode_png, is_lit  # noqa: E402
+from pictures import LIT_CHANNEL_SUM, decode_png, is_lit  # noqa: E402
 
 
 def chromium_path():
@@ -243,7 +247,10 @@ class Browser:
             if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "warning", "assert"):
                 found.append(f"console.{params['type']}: {console_text(params)}")
             elif method == "Runtime.exceptionThrown":
-                found.append("exception: " + json.dumps(params.get("exceptionDetails", {}))[:300])
+                details = params.get("exceptionDetails", {})
+                # The thrown error's own words ("ReferenceError: ..."), else the details.
+                said = details.get("exception", {}).get("description", "").split("\n")[0]
+                found.append("exception: " + (said or json.dumps(details)[:300]))
             elif method == "Log.entryAdded":
                 entry = params.get("entry", {})
                 ours = session or "wisps" in entry.get("url", "") or "127.0.0.1" in entry.get("url", "")
@@ -627,6 +634,85 @@ def check_virtual_run_restored(browser, base, wisps, failures):
     browser.close_page(page)
 
 
+HUGE = 8000
+# The pages of this check draw alike, frame for frame: the wall clock stands
+# still at one moment and the page's stand-in for a process id is 7, so the
+# seed is one; the monotonic clock, which the saver's steps and the wait
+# after a resize go by, moves 20 ms with each frame drawn; the window grows
+# from the live page's size to SIZE as the page sees it at the 10th frame; and where the lit pixels
+# of the drawing buffer are on average (every fourth pixel of every fourth
+# row, as shares from the top left) is taken at the 25th frame of the saver
+# made at the new size, as that frame is drawn.
+SAME_FRAMES = """Date.now = () => 1766000000123;
+crypto.getRandomValues = (values) => { values.fill(7); return values; };
+(() => {
+  const size = SIZE, first = [FIRST_WIDTH, FIRST_HEIGHT];
+  let now = 0, frames = 0;
+  performance.now = () => now;
+  for (const [name, side] of [['innerWidth', 0], ['innerHeight', 1]])
+    Object.defineProperty(window, name, { configurable: true, get: () => frames >= 10 ? size : first[side] });
+  const centre = () => {
+    const gl = document.getElementById('canvas').getContext('webgl');
+    const width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
+    const pixels = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    let across = 0, up = 0, lit = 0, all = 0;
+    for (let y = 0; y < height; y += 4)
+      for (let x = 0; x < width; x += 4) {
+        const at = (y * width + x) * 4;
+        all += 1;
+        if (pixels[at] + pixels[at + 1] + pixels[at + 2] > LIT) { across += x; up += y; lit += 1; }
+      }
+    return {saver: window.wispsSaverSize, buffer: width + 'x' + height, lit: lit / all,
+            across: lit ? across / lit / width : 0, down: lit ? 1 - (up / lit + 1) / height : 0};
+  };
+  Object.defineProperty(window, 'wispsFrames', { configurable: true, get: () => frames,
+    set(value) {
+      frames = value;
+      now += 20;
+      if (frames >= 10 && window.wispsTicks === 25 && !window.wispsCentre) window.wispsCentre = centre();
+    } });
+})();"""
+
+
+def resized_page(browser, base, size):
+    """A page opened at the live page's size and grown to `size`: where its
+    smoke is at the 25th frame after (see SAME_FRAMES)."""
+    page = browser.open_page(size, size)  # laid out at `size`; its script sees it grow at frame 10
+    script = (SAME_FRAMES.replace("FIRST_WIDTH", str(LIVE_SIZE[0])).replace("FIRST_HEIGHT", str(LIVE_SIZE[1]))
+              .replace("SIZE", str(size)).replace("LIT", str(LIT_CHANNEL_SUM)))
+    browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": script}, session=page)
+    browser.send("Page.navigate", {"url": base + "index.html"}, session=page)
+    browser.bring_to_front(page)
+    centre = browser.wait_for(page, "window.wispsCentre", 90) or {}
+    browser.close_page(page)
+    print(f"grown to {size}x{size}: saver {centre.get('saver')}, drawing buffer {centre.get('buffer')}: "
+          f"smoke's centre at x {centre.get('across', 0):.3f}, y {centre.get('down', 0):.3f}, "
+          f"{100 * centre.get('lit', 0):.1f} % lit")
+    return centre
+
+
+def check_past_largest_buffer(browser, base, failures):
+    """A page grown to 8000x8000 pixels, past the largest drawing buffer
+    Chromium gives a canvas made larger (5760x5760): the saver is made at the
+    buffer's size, and its picture, which the page shows scaled to fit, has
+    its smoke where a page drawing the same frames grown within the limit
+    has it (the smoke's place, as a share of the picture, is the same at any
+    size; made at the canvas's size, it was cut off, its centre at x 0.68,
+    y 0.41)."""
+    huge, within = resized_page(browser, base, HUGE), resized_page(browser, base, 2000)
+    if not huge or not within:
+        check(False, f"the pages grown to {HUGE}x{HUGE} and 2000x2000 drew 25 frames", failures)
+        return
+    check(huge["buffer"] != f"{HUGE}x{HUGE}", f"{HUGE}x{HUGE} is past the largest drawing buffer "
+                                              f"({huge['buffer']})", failures)
+    check(huge["saver"] == huge["buffer"], f"at {HUGE}x{HUGE} the saver is made at the drawing buffer's size: "
+                                           f"{huge['saver']}, the buffer {huge['buffer']}", failures)
+    away = ((huge["across"] - within["across"]) ** 2 + (huge["down"] - within["down"]) ** 2) ** 0.5
+    check(huge["lit"] > 0.01 and away < 0.02,
+          f"at {HUGE}x{HUGE} the smoke is where it is at 2000x2000: {away:.3f} apart", failures)
+
+
 def check_bad_settings(browser, base, wisps, failures):
     """A bad value in the address: the page says what `wisps --headless`
     says of it, in the title, on the page and in the console; nothing runs
@@ -692,6 +778,11 @@ def main():
         browser.send("Page.navigate", {"url": base + "index.html?" + query}, session=page)
         digest = browser.wait_for(page, "window.wispsDigest || ''", 60)
         check(digest == native, f"deterministic digest {digest} equals the native {native}", failures)
+        if not digest:
+            # A page that never ran (a script error at start) would only
+            # time every later check out: say why, and stop.
+            sys.exit("browser check: the page gave no digest; it logged: " +
+                     ("; ".join(browser.problems()[:5]) or "nothing"))
 
         # (b) the same picture as the native build, give or take rounding
         for size in ("960x540", "400x300"):
@@ -727,6 +818,9 @@ def main():
         browser.resize(session, 400, 300)
         size = browser.wait_for(session, "window.wispsSaverSize === '400x300' ? 'yes' : ''", 5)
         check(size == "yes", "a resize to 400x300 makes the saver again at that size", failures)
+
+        # (l) past the largest drawing buffer
+        check_past_largest_buffer(browser, base, failures)
 
         # (e) quiet
         problems = browser.problems()

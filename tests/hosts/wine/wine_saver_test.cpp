@@ -246,8 +246,16 @@ TEST_F(Wine, TheWindowsBuildComputesWhatTheLinuxBuildComputes) {
 }
 
 TEST(WindowsImage, IsAGuiPe32ThatImportsOnlySystemDlls) {
+  // A 32-bit (PE32, not PE32+) GUI image for the i386, in file 5.44's words
+  // ("PE32 executable (GUI) Intel 80386, for MS Windows") or 5.46's
+  // ("PE32 executable for MS Windows 5.01 (GUI), Intel i386").
   std::string kind = capture("file -b '" WISPS_SCR "'");
-  EXPECT_NE(kind.find("PE32 executable (GUI) Intel 80386"), std::string::npos) << kind;
+  EXPECT_EQ(kind.rfind("PE32 executable ", 0), 0u) << kind;
+  EXPECT_NE(kind.find("MS Windows"), std::string::npos) << kind;
+  EXPECT_NE(kind.find("(GUI)"), std::string::npos) << kind;
+  EXPECT_TRUE(kind.find("Intel 80386") != std::string::npos ||
+              kind.find("Intel i386") != std::string::npos)
+      << kind;
   std::string headers = capture("i686-w64-mingw32-objdump -p '" WISPS_SCR "'");
   const std::set<std::string> system = {"KERNEL32.DLL", "USER32.DLL",   "GDI32.DLL", "OPENGL32.DLL",
                                         "GLU32.DLL",    "IMM32.DLL",    "MSVCRT.DLL", "ADVAPI32.DLL"};

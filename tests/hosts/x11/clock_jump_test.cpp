@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
@@ -34,8 +35,18 @@ class ClockJump : public X11Host {
     if (!timestampFile.empty()) unlink(timestampFile.c_str());
   }
 
+  // libfaketime reads the file at every clock call: rewritten in place, it
+  // is now and then read empty or half written ("failed to parse FAKETIME
+  // timestamp"). Written whole beside it and renamed, it is always whole.
   void setClock(const std::string& spec) {
-    std::ofstream(timestampFile, std::ios::trunc) << spec << "\n";
+    std::string next = timestampFile + ".next";
+    {
+      std::ofstream out(next, std::ios::trunc);
+      out << spec << "\n";
+      out.close();
+      ASSERT_TRUE(out) << "cannot write " << next;
+    }
+    ASSERT_EQ(std::rename(next.c_str(), timestampFile.c_str()), 0) << "cannot rename " << next;
   }
 
   void startFaked(bool fakeMonotonic) {
@@ -54,7 +65,7 @@ class ClockJump : public X11Host {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     return eventually(1500, [&] {
       ScreenColours colours = readScreen(server.display, target);
-      return blueDominant(colours) && colours.lit > 0.05;
+      return smokeSeen(colours);
     });
   }
 

@@ -102,7 +102,7 @@ TEST(MateScreensaver, RunsTheWispsThemeAndEndsItOnDeactivation) {
   ScreenColours colours;
   EXPECT_TRUE(eventually(20000, [&] {
     colours = readScreen(server.display, DefaultRootWindow(server.display));
-    return blueDominant(colours) && colours.lit > 0.05;
+    return smokeSeen(colours);
   })) << "lit " << colours.lit << " red " << colours.red << " green " << colours.green << " blue "
       << colours.blue << "\n" << daemon.errors();
 

@@ -102,7 +102,7 @@ TEST(Xscreensaver, RunsWispsAsItsHackAndEndsItCleanly) {
   ScreenColours colours;
   EXPECT_TRUE(eventually(20000, [&] {
     colours = readScreen(server.display, DefaultRootWindow(server.display));
-    return blueDominant(colours) && colours.lit > 0.05;
+    return smokeSeen(colours);
   })) << "lit " << colours.lit << "\n" << daemon.errors();
 
   ASSERT_TRUE(command({"--deactivate"})) << daemon.errors();

@@ -9,8 +9,6 @@
 #include "kwin_session.h"
 #include "wayland_session.h"  // readPng, shareOfColour, cpuSeconds, protocolLog
 
-#include <png.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -26,45 +24,11 @@ const int kWidth = 640, kHeight = 480;
 
 // The lit share of the picture `wisps --headless` draws at the output's
 // size after five seconds: what smoke over a whole output looks like.
-double headlessLitShare() {
-  static double share = -1;
-  if (share >= 0) return share;
-  char pattern[] = "/tmp/wisps-kwin-headless-XXXXXX";
-  if (!mkdtemp(pattern)) return share;
-  std::string dir = pattern, png = dir + "/headless.png";
-  std::string command = std::string(WISPS_BINARY) + " --headless --size " + std::to_string(kWidth) + "x" +
-                        std::to_string(kHeight) + " --frames 250 --png " + png + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) == 0) share = readPng(png).lit;
-  std::system(("rm -rf '" + dir + "'").c_str());
-  return share;
-}
+double headlessShare() { return headlessLitShare(WISPS_BINARY, kWidth, kHeight); }
 
 // The colours of a rectangle of a PNG (all zero when it cannot be read).
 ScreenColours areaColours(const std::string& path, const KWinSession::Area& area) {
-  ScreenColours colours;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return colours;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return colours;
-  int right = std::min<int>(area.x + area.width, image.width);
-  int bottom = std::min<int>(area.y + area.height, image.height);
-  double lit = 0, all = 0;
-  for (int y = std::max(area.y, 0); y < bottom; ++y) {
-    for (int x = std::max(area.x, 0); x < right; ++x) {
-      const uint8_t* p = &rgb[(static_cast<size_t>(y) * image.width + x) * 3];
-      all += 1;
-      if (p[0] + p[1] + p[2] <= 12) continue;
-      lit += 1;
-      colours.red += p[0], colours.green += p[1], colours.blue += p[2];
-    }
-  }
-  if (lit > 0) colours.red /= lit, colours.green /= lit, colours.blue /= lit;
-  colours.lit = all > 0 ? lit / all : 0;
-  colours.width = right - area.x;
-  colours.height = bottom - area.y;
-  return colours;
+  return readPngArea(path, area.x, area.y, area.width, area.height);
 }
 
 class KWin : public ::testing::Test {
@@ -75,7 +39,7 @@ class KWin : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(session.running()) << "KWin did not start: " << session.group.errors();
-    ASSERT_GT(headlessLitShare(), 0.1) << "no headless picture to compare with";
+    ASSERT_GT(headlessShare(), 0.1) << "no headless picture to compare with";
   }
 
   void start(std::vector<std::string> args, std::vector<std::string> environment = {}) {
@@ -89,7 +53,7 @@ class KWin : public ::testing::Test {
   // Smoke as the headless saver draws it: blue, and at least half as much
   // of the output lit as in the headless picture of the output's size.
   bool smoke(const ScreenColours& colours) {
-    return blueDominant(colours) && colours.lit >= 0.5 * headlessLitShare();
+    return blueDominant(colours) && colours.lit >= 0.5 * headlessShare();
   }
 
   bool showsSmoke(int output) {
@@ -100,7 +64,7 @@ class KWin : public ::testing::Test {
     }) && !wisps.exited();
     if (!shown)
       std::printf("[ output %d ] %dx%d, lit %.3f (headless %.3f), mean %.0f %.0f %.0f\n", output,
-                  colours.width, colours.height, colours.lit, headlessLitShare(), colours.red,
+                  colours.width, colours.height, colours.lit, headlessShare(), colours.red,
                   colours.green, colours.blue);
     return shown;
   }

@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/common/draw_digest.h"
+#include "platform/web/webgl_program.h"
 
 #include <cstring>
 
