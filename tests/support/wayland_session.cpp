@@ -349,19 +349,6 @@ void PointerHelper::send(const std::string& line) {
     std::fprintf(stderr, "pointer helper: could not send '%s'\n", line.c_str());
 }
 
-std::vector<pid_t> childrenOf(pid_t pid) {
-  std::string list =
-      readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::vector<pid_t> pids;
-  for (size_t at = 0; at < list.size();) {
-    size_t end = list.find(' ', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) pids.push_back(static_cast<pid_t>(std::stol(list.substr(at, end - at))));
-    at = end + 1;
-  }
-  return pids;
-}
-
 int framesSince(const std::string& log, uint32_t since, uint32_t* first) {
   int count = 0;
   for (const ProtocolLine& line : protocolLog(log)) {
