@@ -178,3 +178,12 @@ set(WISPS_PORTABLE_TESTS
   swirl_test puff_store_test puff_texture_test puff_drawing_test frame_cycle_test
   preset_table_test picture_test allocation_sweep_test motion_paths_test frame_allocation_test
 )
+
+# The Plasma wallpaper's item, inside plasmashell (cmake/plasma.cmake).
+set(WISPS_PLASMA_SOURCES
+  platform/plasma/qt_backend.cpp
+  platform/plasma/frame_state.cpp
+  platform/plasma/item_frame.cpp
+  platform/plasma/saver_item.cpp
+  platform/plasma/saver_plugin.cpp
+)

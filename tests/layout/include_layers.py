@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 CORE = {"base", "sim", "render", "shell"}
-HOSTS = {"headless", "x11", "wayland", "web", "win32"}
+HOSTS = {"headless", "x11", "wayland", "web", "win32", "plasma"}
 # What each layer may include, besides the system's own headers.
 ALLOWED = {
     "base": {"base"},
@@ -34,6 +34,7 @@ ALLOWED = {
     "x11": CORE | {"contract", "common", "non_windows", "x11"},
     "wayland": CORE | {"contract", "common", "non_windows", "wayland"},
     "web": CORE | {"contract", "common", "non_windows", "web"},
+    "plasma": CORE | {"contract", "common", "non_windows", "plasma"},
     "win32": CORE | {"contract", "common", "win32"},
     "linux": CORE | {"contract", "common", "non_windows", "headless", "x11", "wayland", "linux"},
 }

@@ -59,4 +59,17 @@ if command -v systemd-analyze >/dev/null; then
 fi
 grep -qx 'Exec=wisps --idle 300' "$prefix/share/wisps/autostart/wisps-idle.desktop" ||
   fail "no autostart entry running wisps --idle"
+# The program links no Qt; the Plasma wallpaper, where built, is where
+# Plasma and Qt look for it.
+! ldd "$prefix/bin/wisps" | grep -q 'libQt' || fail "bin/wisps links Qt"
+if [ -f "$build/qml/org/example/wisps/qmldir" ]; then
+  wallpaper="$prefix/share/plasma/wallpapers/org.example.wisps.wallpaper"
+  for file in metadata.json contents/ui/main.qml contents/config/main.xml contents/images/wisps.png; do
+    [ -f "$wallpaper/$file" ] || fail "the Plasma wallpaper has no $file"
+  done
+  grep -q '"Id": "org.example.wisps.wallpaper"' "$wallpaper/metadata.json" || fail "the wallpaper's Id is not its folder's"
+  module="$(find "$prefix" -path '*/qt5/qml/org/example/wisps/qmldir')"
+  [ -n "$module" ] && [ -f "$(dirname "$module")/libwispsplasma.so" ] || fail "no QML module under qt5/qml"
+  [ -f "$prefix/share/metainfo/org.example.wisps.wallpaper.metainfo.xml" ] || fail "no AppStream addon for the wallpaper"
+fi
 echo "install layout ok"

@@ -2,7 +2,8 @@
 # The Debian package for real: installed into this machine with apt-get, its
 # own autopkgtest run on it, its xscreensaver hack run by the real daemon and
 # its menu entry by MATE's screen saver, its manual page found, and then
-# purged with none of its files left behind. Needs root (CI runs as root).
+# purged with none of its files left behind; the source's other packages
+# lying beside it go along. Needs root (CI runs as root).
 #   package_roundtrip.sh DEB BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -13,8 +14,21 @@ fail() { echo "package round trip: $*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
 scratch="$(mktemp -d /tmp/wisps-roundtrip-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
-apt-get install -y --no-install-recommends "$deb" >/dev/null
-files="$(dpkg -L wisps | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
+# The source's other binary packages go along where their deb lies beside
+# DEB; the Plasma wallpaper's only on Debian 12, whose Plasma 5 it is for.
+debs=("$deb") packages=(wisps) left_out=()
+version="${deb##*/wisps_}" version="${version%%_*}"
+for package in $(sed -n 's/^Package: *//p' "$root/debian/control"); do
+  [ "$package" = wisps ] && continue
+  beside="$(find "$(dirname "$deb")" -maxdepth 1 -name "${package}_${version}_*.deb" | head -n 1)"
+  if [ -n "$beside" ] && { [ "$package" != plasma-wallpaper-wisps ] || [ "$("$root/scripts/debian-release")" = bookworm ]; }; then
+    debs+=("$beside") packages+=("$package")
+  else
+    left_out+=("$package")
+  fi
+done
+apt-get install -y --no-install-recommends "${debs[@]}" >/dev/null
+files="$(dpkg -L "${packages[@]}" | while read -r path; do [ -f "$path" ] && echo "$path"; done)"
 for path in /usr/bin/wisps /usr/libexec/xscreensaver/wisps /usr/share/xscreensaver/config/wisps.xml \
             /usr/share/applications/wisps.desktop /usr/share/applications/screensavers/wisps.desktop \
             /usr/share/metainfo/org.example.wisps.metainfo.xml /usr/share/doc/wisps/README.md.gz \
@@ -40,18 +54,24 @@ man -w wisps | grep -q '/usr/share/man/man6/wisps.6' || fail "man -w wisps finds
 # machine: the source they need is debian/ and the digest they check.
 mkdir -p "$scratch/source/tests"
 cp -r "$root/debian" "$scratch/source/"
+# The tests of a package left out go with it.
+for package in "${left_out[@]}"; do
+  awk -v package="$package" 'BEGIN { RS = ""; ORS = "\n\n" } $0 !~ "Depends: " package "[ ,\n]"' \
+    "$scratch/source/debian/tests/control" >"$scratch/control" && mv "$scratch/control" "$scratch/source/debian/tests/control"
+done
+tests="$(grep -c '^Tests:' "$scratch/source/debian/tests/control")"
 mkdir -p "$scratch/source/tests/expected"
 cp "$root/tests/expected/headless_runs.txt" "$scratch/source/tests/expected/"
-autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$scratch/source/" -- null >"$scratch/autopkgtest.log" 2>&1 ||
+autopkgtest --output-dir "$scratch/autopkgtest" "${debs[@]}" "$scratch/source/" -- null >"$scratch/autopkgtest.log" 2>&1 ||
   { cat "$scratch/autopkgtest.log"; fail "autopkgtest failed"; }
-grep -E '^(headless-png|digest) +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx 2 ||
-  { cat "$scratch/autopkgtest/summary"; fail "autopkgtest did not pass both tests"; }
+grep -E '^[a-z-]+ +PASS' "$scratch/autopkgtest/summary" | wc -l | grep -qx "$tests" ||
+  { cat "$scratch/autopkgtest/summary"; fail "autopkgtest did not pass all $tests tests"; }
 
 WISPS_HACK=/usr/libexec/xscreensaver/wisps "$build/tests/xscreensaver_test" >/dev/null ||
   fail "the xscreensaver daemon did not run the installed hack"
 "$build/tests/mate_screensaver_test" >"$scratch/mate.log" 2>&1 ||
   { grep -v '^\[' "$scratch/mate.log" | tail -30; fail "MATE's screen saver did not run the installed entry"; }
-apt-get purge -y wisps >/dev/null
+apt-get purge -y "${packages[@]}" >/dev/null
 left=""
 for path in $files; do [ -e "$path" ] && left="$left $path"; done
 [ -z "$left" ] || fail "left behind after purge:$left"

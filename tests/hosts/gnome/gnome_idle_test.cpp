@@ -1,12 +1,14 @@
-// `wisps --idle` under a headless mutter (gnome/mutter_session.h): mutter's
-// idle monitor starts the saver on its monitor, a key through RemoteDesktop
-// ends it and it comes back, input keeps it away, an idle inhibitor held
-// through the session manager keeps it away, waiting costs nothing, and a
-// session gone is one line; and on X11 with mutter as window manager.
+// `wisps --idle` under a headless mutter (gnome/mutter_session.h): a killed
+// saver comes again, an idle inhibitor held through the session manager
+// keeps it away, waiting costs nothing, and a session gone is one line; on
+// X11 with mutter as window manager; and the hosts' shared contract
+// (host_contract.h) through RemoteDesktop's keyboard and pointer, --idle's
+// loop (mutter's idle monitor) with it.
 #include <gtest/gtest.h>
 
 #include "mutter_session.h"
 #include "idle_checks.h"
+#include "../host_contract.h"
 #include "process_cpu.h"
 #include "pictures.h"  // readPng
 
@@ -91,19 +93,50 @@ class IdleOnGnome : public ::testing::Test {
   void expectCleanStop() { ::expectCleanStop(wisps, kExitTimeoutMs); }
 };
 
-TEST_F(IdleOnGnome, AfterTheIdleTimeTheMonitorShowsSmokeAndAKeyEndsItUntilTheNextTime) {
-  start({"--idle", "2"});
-  ASSERT_TRUE(monitorShowsSmoke()) << shown();
-  Clock::time_point keyed;
-  ASSERT_TRUE(keyEndsTheSaver(&keyed)) << wisps.errors();
-  // The watch stays, the monitor is mutter's again until the next idle spell.
-  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
-  EXPECT_TRUE(desktopShown()) << shown();
-  ASSERT_TRUE(monitorShowsSmoke()) << shown();
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - keyed).count() - 2000;
-  std::printf("from the idle moment to smoke on the monitor: about %.0f ms\n", ms);
-  expectCleanStop();
-}
+// The contract's adapter: RemoteDesktop's keyboard and pointer, and its
+// pictures of the one monitor.
+class GnomeContract : public IdleOnGnome {
+ protected:
+  static const int kKeyAttempts = 1;  // the seat's keyboard came with SetUp's first key
+
+  std::vector<std::vector<std::string>> fullScreenModes() { return {{"-s"}}; }
+  void start(std::vector<std::string> args) {
+    if (args.empty() || args[0] != "--idle") args.insert(args.begin(), "--wayland");
+    IdleOnGnome::start(args);
+  }
+  bool showsSmoke() { return monitorShowsSmoke(); }
+  void checkWindow() {}  // nothing of mutter's own to check in a window
+  bool type(ContractKey key) {
+    const char* keysyms[] = {"0xff1b", "0x71", "0x20", "0x78"};  // Escape, q, space, x
+    return input.send(std::string("keysym ") + keysyms[static_cast<int>(key)]);
+  }
+  bool click() { return input.send("button 272"); }  // BTN_LEFT
+  bool move(int dx, int dy) { return input.send("move " + std::to_string(dx) + " " + std::to_string(dy)); }
+  // The middle of the monitor, wherever the pointer was: into the corner, then out.
+  void placePointer() {
+    input.send("move -5000 -5000");
+    input.send("move " + std::to_string(kMonitorWidth / 2) + " " + std::to_string(kMonitorHeight / 2));
+  }
+  // The pointer is seen on the saver first: a nudge and back.
+  void pointerOnTheSaver() {
+    input.send("move 1 0");
+    input.send("move -1 0");
+  }
+  std::string closeRequest() {
+    return "a bare mutter has no shell: no title bar (the saver draws none), script or bus call "
+           "closes another client's window";
+  }
+  bool nothingLeft() { return desktopShown(); }
+  bool covered() { return monitorShowsSmoke(); }
+  bool keepBusy(int) { return input.send("key 42"); }  // left Shift
+  std::string complaints() { return wisps.errors(); }
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Gnome, HostContract, GnomeContract);
+
+namespace {
 
 // The saver killed (the OOM killer): one line, the saver back at once while
 // idle, and again after a key and the next idle spell.
@@ -119,22 +152,6 @@ TEST_F(IdleOnGnome, AKilledSaverIsOneLineAndComesAgain) {
   wisps.signal(SIGTERM);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
   EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
-}
-
-TEST_F(IdleOnGnome, InputBeforeTheIdleTimeKeepsItAway) {
-  start({"--idle", "2"});
-  // A key every 0.6 s for 5 s: never two seconds without input.
-  Clock::time_point end = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < end) {
-    ASSERT_TRUE(input.send("key 42")) << input.helper.errors();
-    EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the input";
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  }
-  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
-  EXPECT_TRUE(desktopShown()) << shown();
-  // Once the input stops, it comes.
-  EXPECT_TRUE(monitorShowsSmoke()) << shown();
-  expectCleanStop();
 }
 
 // gnome-session is not part of the test session: a stand-in takes its

@@ -5,9 +5,11 @@
 # connection, so it stays: "ready" on stdout once the session has started,
 # then one "done" for each command read from the FIFO named on the command
 # line: "key CODE" presses and releases an evdev key code, "keysym SYM" an X
-# keysym, "shot PATH" writes what the monitor shows now as a PNG (PipeWire's
-# stream through GStreamer). The end of the FIFO's input ends it, and so does
-# the time limit given, whatever it is waiting for. Connectors named after
+# keysym, "button CODE" presses and releases an evdev button, "move DX DY"
+# moves the pointer by so many pixels, "shot PATH" writes what the monitor
+# shows now as a PNG (PipeWire's stream through GStreamer). The end of the
+# FIFO's input ends it, and so does the time limit given, whatever it is
+# waiting for. Connectors named after
 # the time limit get a stream each, in that order, instead of the primary
 # monitor's: "shot PATH N" is the Nth's picture.
 import signal
@@ -82,6 +84,13 @@ def main():
                 for pressed in (True, False):
                     call(REMOTE_DESKTOP, session, REMOTE_DESKTOP + ".Session", keys[words[0]],
                          GLib.Variant("(ub)", (int(words[1], 0), pressed)))
+            elif len(words) == 2 and words[0] == "button":
+                for pressed in (True, False):
+                    call(REMOTE_DESKTOP, session, REMOTE_DESKTOP + ".Session", "NotifyPointerButton",
+                         GLib.Variant("(ib)", (int(words[1], 0), pressed)))
+            elif len(words) == 3 and words[0] == "move":
+                call(REMOTE_DESKTOP, session, REMOTE_DESKTOP + ".Session", "NotifyPointerMotionRelative",
+                     GLib.Variant("(dd)", (float(words[1]), float(words[2]))))
             elif len(words) in (2, 3) and words[0] == "shot" and \
                     int(words[2] if len(words) == 3 else 0) < len(streams):
                 # A few frames, each replacing the last: the newest is kept.

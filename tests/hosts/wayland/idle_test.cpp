@@ -1,8 +1,9 @@
-// `wisps --idle` on a headless sway of its own (KDE's idle notice): the
-// saver comes on every output after the idle time, a key ends it and it
-// comes back, input or a client's idle inhibitor keeps it away, it costs
-// nothing while it waits, and it gives way to another saver on the bus;
-// KWin's standard notice, and weston with none.
+// `wisps --idle` on a headless sway of its own (KDE's idle notice): its
+// saver's options reach the saver, a client's idle inhibitor keeps it away,
+// it costs nothing while it waits, and it gives way to another saver on
+// the bus; KWin's standard notice, and weston with none. (Input keeping it
+// away, a key ending it and its coming back are the hosts' contract, in
+// wayland_test.)
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
@@ -69,26 +70,6 @@ class IdleOnSway : public ::testing::Test {
   void expectCleanStop() { ::expectCleanStop(wisps, kExitTimeoutMs); }
 };
 
-TEST_F(IdleOnSway, AfterTheIdleTimeEveryOutputShowsSmokeAndAKeyEndsItUntilTheNextTime) {
-  start({"--idle", "2"});
-  ASSERT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    Clock::time_point keyed;
-    ASSERT_TRUE(keyEndsTheSaver(&keyed)) << wisps.errors();
-    // The watch stays and the outputs are the desktop's again, until the
-    // next idle second.
-    EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
-    EXPECT_TRUE(desktopOn(session, kOutputs[0]) && desktopOn(session, kOutputs[1]));
-    // The idle moment is two seconds after the key: from there to smoke on
-    // both outputs is what a user waits (a figure, not a limit).
-    ASSERT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - keyed).count() - 2000;
-    std::printf("from the idle moment to smoke on both outputs: about %.0f ms\n", ms);
-  }
-  expectCleanStop();
-}
-
 // The saver's own options reach it: --xdg-fullscreen gives a full-screen
 // toplevel on each output, where sway offers overlays.
 TEST_F(IdleOnSway, XdgFullScreenReachesItsSaver) {
@@ -101,22 +82,6 @@ TEST_F(IdleOnSway, XdgFullScreenReachesItsSaver) {
     ++toplevels;
   EXPECT_EQ(toplevels, 2) << "not a toplevel on each output";
   EXPECT_NE(tree.find("\"fullscreen_mode\": 1"), std::string::npos) << "not full screen";
-  expectCleanStop();
-}
-
-TEST_F(IdleOnSway, InputBeforeTheIdleTimeKeepsItAway) {
-  start({"--idle", "2"});
-  // A key every 0.6 s for 5 s: never two seconds without input.
-  Clock::time_point end = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < end) {
-    ASSERT_EQ(session.run("wtype x"), 0);
-    EXPECT_TRUE(childrenOf(wisps.pid).empty()) << "a saver came despite the input";
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  }
-  EXPECT_TRUE(desktopOn(session, kOutputs[0]) && desktopOn(session, kOutputs[1]));
-  EXPECT_FALSE(wisps.waitFor(0)) << wisps.errors();
-  // Once the input stops, it comes.
-  EXPECT_TRUE(everyOutputShowsSmoke(kPictureTimeoutMs)) << wisps.errors();
   expectCleanStop();
 }
 

@@ -1,9 +1,11 @@
 // `wisps` on a headless sway of its own: the window, full screen on every
-// output, the close rules, an idle daemon starting it, and no compositor.
+// output, an idle daemon starting it, and no compositor; and the hosts'
+// shared contract (host_contract.h) on two outputs, --idle's loop with it.
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
 #include "wayland_session.h"
+#include "../host_contract.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -68,17 +71,6 @@ class Wayland : public ::testing::Test {
     }
   }
 
-  // Where the pointer is, before the saver comes: the middle of the first
-  // output (nothing of a client's there on a bare sway).
-  void placePointer(PointerHelper* pointer) { pointer->send("place 320 240 640 480"); }
-  // The saver sees the pointer where it is, moved by nothing. sway 1.7
-  // tells a surface that maps under the pointer at once; sway 1.10 on the
-  // next motion, which this is (on the spot, so either is the same point
-  // to measure from).
-  void pointerOnTheSaver(PointerHelper* pointer) {
-    pointer->send("place 320 240 640 480");
-  }
-
   void expectStillRunning(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     EXPECT_FALSE(wisps.waitFor(0)) << "ended with " << wisps.exitCode() << ": " << wisps.errors();
@@ -89,16 +81,6 @@ class TwoOutputs : public Wayland {
  protected:
   TwoOutputs() : Wayland(2) {}
 };
-
-TEST_F(Wayland, WindowModeDrawsBlueSmokeAndEndsOnSigterm) {
-  start({});
-  ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
-  std::string tree = session.message("-t get_tree");
-  EXPECT_NE(tree.find("\"name\": \"Wisps\""), std::string::npos) << tree;
-  EXPECT_NE(tree.find("\"app_id\": \"wisps\""), std::string::npos) << tree;
-  wisps.signal(SIGTERM);
-  expectCleanExit();
-}
 
 // A compositor that stops answering (stopped here, as a hung one is)
 // cannot keep a stopped saver: within about a second it has ended, with
@@ -118,20 +100,83 @@ TEST_F(Wayland, AStopEndsTheSaverWithinASecondEvenWhenTheCompositorIsStalled) {
   }
 }
 
-TEST_F(Wayland, WindowModeClosesOnEscapeOrQButNotOtherKeys) {
-  for (const char* key : {"Escape", "q"}) {
-    SCOPED_TRACE(key);
-    wisps = ChildProcess();
-    start({});
-    ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
-    // wtype's keyboard is new to the seat each time: it waits for the saver
-    // to take it before typing, as a keyboard that was always there needs not.
-    ASSERT_EQ(session.run("wtype -s 200 -k space"), 0);
-    expectStillRunning(300);
-    typeUntilEnded(std::string("-k ") + key);
-    expectCleanExit();
+// The contract's adapter: wtype's keys, the pointer helper, sway's `kill`
+// (a toplevel's close request), and both outputs' pictures.
+class SwayContract : public TwoOutputs {
+ protected:
+  // wtype's keyboard is new to the seat each time, and a loaded machine may
+  // bind it after the key has gone.
+  static const int kKeyAttempts = 4;
+  std::unique_ptr<PointerHelper> pointerHelper;  // made when a case first needs the pointer
+
+  PointerHelper* pointer() {
+    if (!pointerHelper) {
+      pointerHelper.reset(new PointerHelper(session));
+      EXPECT_TRUE(pointerHelper->ready()) << pointerHelper->helper.errors();
+    }
+    return pointerHelper.get();
   }
-}
+
+  std::vector<std::vector<std::string>> fullScreenModes() { return {{"-s"}, {"-s", "--xdg-fullscreen"}}; }
+  void start(const std::vector<std::string>& args) {
+    // A window maps where the focus is: sway 1.10 may have put it on the other output.
+    session.message("focus output HEADLESS-1");
+    Wayland::start(args, {"DBUS_SESSION_BUS_ADDRESS="});  // no other saver to give way to
+  }
+  bool showsSmoke() { return Wayland::showsSmoke("HEADLESS-1"); }
+  void checkWindow() {
+    std::string tree = session.message("-t get_tree");
+    EXPECT_NE(tree.find("\"name\": \"Wisps\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("\"app_id\": \"wisps\""), std::string::npos) << tree;
+  }
+  bool type(ContractKey key) {
+    const char* keys[] = {"-k Escape", "q", "-k space", "x"};
+    return session.run(std::string("wtype -s 200 ") + keys[static_cast<int>(key)]) == 0;
+  }
+  bool click() {
+    pointer()->send("click");
+    return true;
+  }
+  bool move(int dx, int dy) {
+    pointer()->send("move " + std::to_string(dx) + " " + std::to_string(dy));
+    return true;
+  }
+  // The middle of the first output of the two side by side (nothing of a
+  // client's there on a bare sway).
+  void placePointer() { pointer()->send("place 320 240 1280 480"); }
+  // sway 1.7 tells a surface that maps under the pointer at once; sway 1.10
+  // on the next motion, which this is (on the spot, so either is the same
+  // point to measure from).
+  void pointerOnTheSaver() { placePointer(); }
+  std::string closeRequest() {
+    session.message("'[app_id=wisps] kill'");
+    return "";
+  }
+  // No toplevel of its and the bare desktop: one colour all over (grey on
+  // sway 1.7, black on 1.10), or once a pointer has come, whose software
+  // cursor is in the pictures, no smoke.
+  bool nothingLeft() {
+    if (fullScreenSavers() != 0) return false;
+    for (const char* output : {"HEADLESS-1", "HEADLESS-2"})
+      if (pointerHelper ? blueDominant(session.screenshot(output))
+                        : !plainPicture(session.screenshotFile(output)))
+        return false;
+    return true;
+  }
+  bool covered() {
+    return eventually(kPictureTimeoutMs, [&] {
+      return (session.smokeOn("HEADLESS-1") && session.smokeOn("HEADLESS-2")) || wisps.waitFor(0);
+    }) && !wisps.waitFor(0);
+  }
+  bool keepBusy(int) { return session.run("wtype x") == 0; }
+  std::string complaints() { return wisps.errors(); }
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Wayland, HostContract, SwayContract);
+
+namespace {
 
 // sway offers layer-shell: -s is an overlay on each output, no window at
 // all; --xdg-fullscreen a full-screen toplevel on each.
@@ -176,50 +221,16 @@ TEST_F(TwoOutputs, FullScreenCoversEveryOutputAndAKeyEndsThemAll) {
   }
 }
 
-TEST_F(Wayland, FullScreenKeepsRunningForFourPixelsOfMotionAndEndsAtFive) {
+// Focus can be lost only by a toplevel: an overlay keeps the keyboard.
+TEST_F(Wayland, AFullScreenToplevelEndsOnLosingTheFocus) {
   PointerHelper pointer(session);
   ASSERT_TRUE(pointer.ready()) << pointer.helper.errors();
-  placePointer(&pointer);
-  start({"-s"});
+  start({"-s", "--xdg-fullscreen"});
   ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
-  pointerOnTheSaver(&pointer);
-  expectStillRunning(300);
-  pointer.send("move 2 2");
-  expectStillRunning(500);
-  pointer.send("move 1 0");
+  pointer.send("window other");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session.message("'[app_id=other] focus'");
   expectCleanExit();
-}
-
-// Focus can be lost only by a toplevel: an overlay keeps the keyboard.
-TEST_F(Wayland, FullScreenEndsOnAKeyAButtonOrLosingTheFocus) {
-  for (const char* how : {"key", "button", "key --xdg-fullscreen", "button --xdg-fullscreen",
-                          "focus --xdg-fullscreen"}) {
-    SCOPED_TRACE(how);
-    PointerHelper pointer(session);
-    ASSERT_TRUE(pointer.ready()) << pointer.helper.errors();
-    placePointer(&pointer);
-    wisps = ChildProcess();
-    std::string what = how;
-    std::vector<std::string> args = {"-s"};
-    if (what.find(" --xdg-fullscreen") != std::string::npos) {
-      args.push_back("--xdg-fullscreen");
-      what = what.substr(0, what.find(' '));
-    }
-    start(args);
-    ASSERT_TRUE(showsSmoke("HEADLESS-1")) << wisps.errors();
-    if (what == "key") {
-      typeUntilEnded("x");
-    } else if (what == "button") {
-      pointerOnTheSaver(&pointer);
-      expectStillRunning(300);
-      pointer.send("click");
-    } else {
-      pointer.send("window other");
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      session.message("'[app_id=other] focus'");
-    }
-    expectCleanExit();
-  }
 }
 
 TEST_F(Wayland, AnIdleDaemonBringsItUpAndInputEndsIt) {

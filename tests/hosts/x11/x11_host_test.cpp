@@ -1,6 +1,8 @@
 // `wisps` on a real X server (a private Xvfb each): the window, full screen,
-// preview and foreign-window modes, their close rules, signals, and refusals.
+// preview and foreign-window modes, their close rules, signals, and refusals;
+// and the hosts' shared contract (host_contract.h) on one.
 #include "x11_host_fixture.h"
+#include "../host_contract.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -14,19 +16,74 @@
 
 namespace {
 
-TEST_F(X11Host, WindowModeShowsBlueSmokeAndEndsOnSigterm) {
-  start({});
-  Window window = awaitWindow("Wisps");
-  ASSERT_NE(window, 0u) << wisps.errors();
-  XWindowAttributes attributes = geometry(window);
-  EXPECT_EQ(attributes.width, 1280);
-  EXPECT_EQ(attributes.height, 720);
-  EXPECT_TRUE(showsSmoke(root())) << wisps.errors();
-  wisps.signal(SIGTERM);
-  expectCleanExit();
-  EXPECT_EQ(wisps.errors(), "");
-  EXPECT_FALSE(windowAlive(server.display, window));
-}
+// The contract's adapter: xdotool's keys, buttons and pointer, the close
+// request a window manager sends, and the saver's window on the one screen.
+class X11Contract : public X11Host {
+ protected:
+  static const int kKeyAttempts = 1;  // the X server's keyboard is always there
+
+  std::vector<std::vector<std::string>> fullScreenModes() { return {{"-s"}}; }
+  bool showsSmoke() { return X11Host::showsSmoke(root()); }
+
+  void checkWindow() {
+    Window window = awaitWindow("Wisps");
+    ASSERT_NE(window, 0u) << wisps.errors();
+    XWindowAttributes attributes = geometry(window);
+    EXPECT_EQ(attributes.width, 1280);
+    EXPECT_EQ(attributes.height, 720);
+  }
+
+  bool run(const std::string& arguments) {
+    bool done = runWithDisplay(server, "xdotool " + arguments) == 0;
+    XSync(server.display, False);
+    return done;
+  }
+  bool type(ContractKey key) {
+    const char* names[] = {"Escape", "q", "space", "x"};
+    return run(std::string("key ") + names[static_cast<int>(key)]);
+  }
+  bool click() { return run("click 1"); }
+  bool move(int dx, int dy) {
+    return run("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+  }
+  void placePointer() { run("mousemove 100 100"); }
+  void pointerOnTheSaver() {}  // the saver asks where the pointer is as it starts
+
+  std::string closeRequest() {
+    Window window = awaitWindow("Wisps");
+    if (window == 0) return "no window to close: " + wisps.errors();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(server.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(server.display, "WM_DELETE_WINDOW", False));
+    XSendEvent(server.display, window, False, NoEventMask, &event);
+    XSync(server.display, False);
+    return "";
+  }
+
+  bool saverShown() {
+    return !windowsNamed(server.display, "Screen Saver").empty() ||
+           !windowsNamed(server.display, "Wisps").empty();
+  }
+  bool nothingLeft() { return !saverShown(); }
+  bool covered() {
+    return eventually(kPictureTimeoutMs, [&] { return saverShown() || wisps.waitFor(0); }) &&
+           showsSmoke();
+  }
+  // The pointer, and a client that resets the screen saver as a video player does.
+  bool keepBusy(int i) {
+    return runWithDisplay(server, i % 2 ? "xset s reset" : "xdotool mousemove_relative 1 0") == 0;
+  }
+  std::string complaints() { return wisps.errors(); }
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(X11, HostContract, X11Contract);
+
+namespace {
 
 // The saver is made again at the new size once the size holds: the smoke
 // is centred in the window, not in the lower-left part of the old size.
@@ -58,20 +115,6 @@ TEST_F(X11Host, ResizedWindowsAreDrawnWholeSoonAfter) {
   EXPECT_EQ(wisps.errors(), "");
 }
 
-// The saver's own deadline after a stop is one second; a loaded machine adds
-// its scheduling to that, so the test waits two.
-TEST_F(X11Host, EveryStopSignalEndsCleanlyWithinAFrame) {
-  for (int number : {SIGINT, SIGHUP}) {
-    ChildProcess finished = std::move(wisps);
-    wisps = ChildProcess();
-    start({"-s"});
-    ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
-    wisps.signal(number);
-    ASSERT_TRUE(wisps.waitFor(2000)) << "signal " << number;
-    EXPECT_EQ(wisps.exitCode(), 0) << "signal " << number << ": " << wisps.errors();
-  }
-}
-
 // An X server that stops answering (stopped here, as a hung one is) cannot
 // keep a stopped saver: within about a second of the signal it has ended,
 // with the status of a stop, though it was blocked on the server.
@@ -87,33 +130,6 @@ TEST_F(X11Host, AStopEndsTheSaverWithinASecondEvenWhenTheServerIsStalled) {
     wisps.signal(SIGTERM);
     EXPECT_TRUE(wisps.waitFor(3000)) << "still waiting for the stalled server";
     EXPECT_EQ(wisps.exitCode(), 0) << wisps.errors();
-  }
-}
-
-TEST_F(X11Host, WindowModeClosesOnEscapeQOrTheWindowManagersClose) {
-  for (const char* how : {"Escape", "q", "close"}) {
-    SCOPED_TRACE(how);
-    wisps = ChildProcess();
-    start({});
-    Window window = awaitWindow("Wisps");
-    ASSERT_NE(window, 0u) << wisps.errors();
-    ASSERT_TRUE(showsSmoke(root()));
-    xdotool("mousemove 50 50");
-    xdotool("key a");
-    expectStillRunning(300);
-    if (std::string(how) == "close") {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = window;
-      event.xclient.message_type = XInternAtom(server.display, "WM_PROTOCOLS", False);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(XInternAtom(server.display, "WM_DELETE_WINDOW", False));
-      XSendEvent(server.display, window, False, NoEventMask, &event);
-      XSync(server.display, False);
-    } else {
-      xdotool(std::string("key ") + how);
-    }
-    expectCleanExit();
   }
 }
 
@@ -135,30 +151,6 @@ TEST_F(X11Host, FullScreenCoversTheRootWithSmoke) {
   })) << "lit " << colours.lit << ", rgb " << colours.red << " " << colours.green << " " << colours.blue;
   wisps.signal(SIGTERM);
   expectCleanExit();
-}
-
-TEST_F(X11Host, FullScreenKeepsRunningForFourPixelsOfMotionAndClosesAtFive) {
-  xdotool("mousemove 100 100");
-  start({"-s"});
-  ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
-  ASSERT_TRUE(showsSmoke(root()));
-  xdotool("mousemove 102 100");
-  xdotool("mousemove 102 102");
-  expectStillRunning(400);
-  xdotool("mousemove 103 102");
-  expectCleanExit();
-}
-
-TEST_F(X11Host, FullScreenClosesOnAKeyOrAButton) {
-  for (const char* input : {"key space", "click 1"}) {
-    SCOPED_TRACE(input);
-    wisps = ChildProcess();
-    start({"-s"});
-    ASSERT_NE(awaitWindow("Screen Saver"), 0u) << wisps.errors();
-    ASSERT_TRUE(showsSmoke(root()));
-    xdotool(input);
-    expectCleanExit();
-  }
 }
 
 TEST_F(X11Host, FullScreenClosesWhenItLosesTheFocus) {

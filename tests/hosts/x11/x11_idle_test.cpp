@@ -1,7 +1,7 @@
-// `wisps --idle SECONDS` on an X server with two monitors: input keeps the
-// saver away, a spell without it starts one on each monitor, a key ends
-// them and the wait begins again; it costs nothing while it waits, and it
-// gives way to xscreensaver.
+// `wisps --idle SECONDS` on an X server with two monitors: a spell without
+// input starts a saver on each monitor (input keeping it away and a key
+// ending it are the hosts' contract, in x11_host_test), it costs nothing
+// while it waits, and it gives way to xscreensaver.
 #include "x11_monitors.h"
 #include "process_cpu.h"
 
@@ -38,39 +38,6 @@ class IdleOnX11 : public TwoMonitors {
     EXPECT_TRUE(smokeCentredOn(kRight));
   }
 };
-
-TEST_F(IdleOnX11, InputKeepsTheSaverAwayItComesWhenIdleAndAKeyEndsItUntilNextTime) {
-  start({"--idle", std::to_string(kIdleSeconds)});
-  // Twice the idle time with input every half second: the pointer, and a
-  // client that resets the screen saver as a video player does.
-  for (int i = 0; i < 8; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(runWithDisplay(server, i % 2 ? "xset s reset" : "xdotool mousemove_relative 1 0"),
-              0);
-    ASSERT_FALSE(saverShown()) << "the saver came while there was input";
-  }
-  Clock::time_point lastInput = Clock::now();
-  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
-    return blueDominant(readScreenArea(server.display, root(), kLeft.x, kLeft.y, kLeft.width,
-                                       kLeft.height)) ||
-           (wisps.waitFor(0), wisps.exited());
-  })) << wisps.errors();
-  double toSmoke = std::chrono::duration<double>(Clock::now() - lastInput).count() - kIdleSeconds;
-  std::printf("from the idle moment to smoke: %.2f s\n", toSmoke);
-  EXPECT_GT(toSmoke, -0.2) << "the saver came before the idle time was up";
-  expectSaverOnBothMonitors();
-
-  xdotool("key space");
-  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !saverShown(); })) << "the key did not end it";
-  EXPECT_FALSE(wisps.waitFor(0)) << "--idle ended with the saver: " << wisps.errors();
-  // And after the idle time again, it is back.
-  expectSaverOnBothMonitors();
-
-  wisps.signal(SIGTERM);
-  expectCleanExit();
-  EXPECT_FALSE(saverShown()) << "the saver outlived --idle";
-  EXPECT_EQ(wisps.errors(), "");
-}
 
 // The saver's own options reach it: --span gives one window across both.
 TEST_F(IdleOnX11, SpanReachesItsSaverOneWindowAcrossBothMonitors) {

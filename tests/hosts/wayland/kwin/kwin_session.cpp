@@ -195,7 +195,7 @@ bool KWinSession::runScript(const std::string& source) const {
              "org.kde.kwin.Scripting.start >/dev/null 2>&1") == 0;
 }
 
-bool KWinSession::startPlasma() {
+bool KWinSession::startPlasma(const std::vector<std::string>& environment) {
   // A clean environment, as KWin's: the session's HOME, so Plasma starts
   // with its shipped layout; Qt is asked for Wayland as Plasma's own
   // Wayland session asks.
@@ -205,12 +205,13 @@ bool KWinSession::startPlasma() {
           "--method org.freedesktop.DBus.UpdateActivationEnvironment \"{'WAYLAND_DISPLAY': '" +
           socket + "', 'QT_QPA_PLATFORM': 'wayland'}\" >/dev/null") != 0)
     return false;
-  if (!plasma.start({"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
-                     "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
-                     "WAYLAND_DISPLAY=" + socket, "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
-                     "QT_QPA_PLATFORM=wayland", "plasmashell"},
-                    {}))
-    return false;
+  std::vector<std::string> command = {"timeout", "-k", "5", kLifetimeSeconds, "env", "-i", "PATH=/usr/bin:/bin",
+                                      "HOME=" + dir + "/home", "XDG_RUNTIME_DIR=" + runtimeDir(),
+                                      "WAYLAND_DISPLAY=" + socket, "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+                                      "QT_QPA_PLATFORM=wayland"};
+  command.insert(command.end(), environment.begin(), environment.end());
+  command.push_back("plasmashell");
+  if (!plasma.start(command, {})) return false;
   // KWin lists its windows to its own log: Plasma's desktop is a desktop
   // window on each output, its panel a dock.
   return eventually(60000, [&] {

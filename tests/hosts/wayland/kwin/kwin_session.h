@@ -48,7 +48,8 @@ struct KWinSession : BusSession {
 
   /// Starts Plasma's desktop shell on it, as a Plasma session does, and
   /// waits until its desktop and its panel are up; whether they came.
-  bool startPlasma();
+  /// `environment` is added to what it gets (QML2_IMPORT_PATH, say).
+  bool startPlasma(const std::vector<std::string>& environment = {});
   ChildProcess plasma;
   /// KWin 6's output windows placed side by side on the X screen, once
   /// they are all up; whether they are.

@@ -1,12 +1,14 @@
 // `wisps` on KDE Plasma's compositor, KWin as Debian ships it, on virtual
-// outputs: the window, full screen and the wallpaper, each seen on the
-// screen against the headless picture, with its close rules; and the
-// wallpaper and full screen under Plasma's own desktop shell.
+// outputs: full screen and the wallpaper, each seen on the screen against
+// the headless picture; the wallpaper and full screen under Plasma's own
+// desktop shell; and the hosts' shared contract (host_contract.h) on two
+// outputs, --idle's loop with it.
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
 #include "idle_checks.h"
 #include "kwin_session.h"
+#include "../../host_contract.h"
 #include "wayland_session.h"  // readPng, shareOfColour, cpuSeconds, protocolLog
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -86,48 +90,17 @@ class KWinTwoOutputs : public KWin {
   KWinTwoOutputs() : KWin(2) {}
 };
 
-// Escape, q, or KWin closing the window end it; other keys do not.
-TEST_F(KWin, TheWindowShowsSmokeAndClosesOnEscapeQOrAClose) {
-  KWinInput input(session);
-  ASSERT_TRUE(input.ready()) << input.helper.errors();
-  for (const char* how : {"Escape", "q", "closed by KWin"}) {
-    SCOPED_TRACE(how);
-    wisps = ChildProcess();
-    start({}, {"WAYLAND_DEBUG=client"});
-    ASSERT_TRUE(showsSmoke(0)) << wisps.errors().substr(0, 2000);
-    // A toplevel of its own, not a layer surface.
-    std::string log = wisps.errors();
-    EXPECT_NE(log.find(".set_app_id(\"wisps\")"), std::string::npos);
-    EXPECT_EQ(log.find(".get_layer_surface("), std::string::npos);
-    ASSERT_TRUE(input.send("key " + std::to_string(kKeySpace)));
-    ASSERT_TRUE(input.send("key " + std::to_string(kKeyX)));
-    expectStillRunning(500);
-    if (std::string(how) == "Escape") {
-      ASSERT_TRUE(input.send("key " + std::to_string(kKeyEscape)));
-    } else if (std::string(how) == "q") {
-      ASSERT_TRUE(input.send("key " + std::to_string(kKeyQ)));
-    } else {
-      // What the title bar's close button and Alt+F4 do.
-      ASSERT_TRUE(session.runScript(std::string(kKWinEveryWindow) + "\n"
-                                    "  if (window.resourceClass == 'wisps') window.closeWindow();\n"));
-    }
-    expectCleanExit();
-  }
-}
-
 // KWin offers layer-shell: -s is an overlay on each output, with the
-// keyboard to itself; a key, a button or more than four pixels of motion
-// ends it, and it goes from every output. With --xdg-fullscreen each
-// output has a full-screen toplevel, which KWin activates one after the
-// other: that is no loss of focus, but another window taking it is.
-TEST_F(KWinTwoOutputs, FullScreenCoversEveryOutputAndInputEndsIt) {
+// keyboard to itself, and a key ends it from every output. With
+// --xdg-fullscreen each output has a full-screen toplevel, which KWin
+// activates one after the other: that is no loss of focus, but another
+// window taking it is. (A button and motion are the hosts' contract.)
+TEST_F(KWinTwoOutputs, FullScreenCoversEveryOutputAndAKeyOrAnotherWindowEndsIt) {
   const struct {
     const char* how;
     bool xdg;
     std::vector<std::string> ending;  // the helper's lines that end it
   } cases[] = {{"a key", false, {"key 45"}},
-               {"a button", false, {"click"}},
-               {"motion", false, {"move 2 2", "move 3 0"}},  // four pixels away (no more than allowed), then seven
                {"--xdg-fullscreen, a key", true, {"key 45"}},
                {"--xdg-fullscreen, another window", true, {"window other 64 64"}}};
   for (const auto& c : cases) {
@@ -161,11 +134,6 @@ TEST_F(KWinTwoOutputs, FullScreenCoversEveryOutputAndInputEndsIt) {
     EXPECT_EQ(fullScreens, c.xdg ? 2 : 0);
     // Each toplevel has been activated by now; the saver stays.
     if (c.xdg) expectStillRunning(500);
-    // The pointer is seen on the saver first: a nudge and back.
-    if (std::string(c.how) == "motion") {
-      ASSERT_TRUE(input.send("move 1 0"));
-      ASSERT_TRUE(input.send("move -1 0"));
-    }
     for (size_t i = 0; i < c.ending.size(); ++i) {
       ASSERT_TRUE(input.send(c.ending[i]));
       if (i + 1 < c.ending.size()) expectStillRunning(500);
@@ -177,24 +145,78 @@ TEST_F(KWinTwoOutputs, FullScreenCoversEveryOutputAndInputEndsIt) {
   }
 }
 
-// --idle: after the idle time (KWin's standard notice, which KWin 5.27 and
-// 6 both offer) the saver covers every output, a key through the seat
-// ends it while the watch stays, and SIGTERM ends the watch, nothing said.
-TEST_F(KWinTwoOutputs, IdleCoversEveryOutputAndAKeyEndsTheSaver) {
-  KWinInput input(session);
-  ASSERT_TRUE(input.ready()) << input.helper.errors();
-  start({"--idle", "2"}, {"DBUS_SESSION_BUS_ADDRESS="});  // no other saver to give way to
-  ASSERT_TRUE(showsSmoke(0)) << wisps.errors();
-  ASSERT_TRUE(showsSmoke(1)) << wisps.errors();
-  std::chrono::steady_clock::time_point typed;
-  ASSERT_TRUE(keyEndsTheSaver(wisps, [&] { return input.send("key " + std::to_string(kKeyX)); }, &typed))
-      << wisps.errors();
-  EXPECT_TRUE(eventually(5000, [&] {
-    return !blueDominant(session.screenshot(0)) && !blueDominant(session.screenshot(1));
-  })) << "the saver stayed on the screen";
-  EXPECT_FALSE(wisps.waitFor(0)) << "the watch ended with the saver";
-  expectCleanStop(wisps, kExitTimeoutMs);
-}
+// The contract's adapter: KWin's fake input, a KWin script's closeWindow()
+// (the title bar's close button and Alt+F4), and both outputs' pictures.
+class KWinContract : public KWinTwoOutputs {
+ protected:
+  static const int kKeyAttempts = 1;  // the helper answers once KWin has had the key
+  std::unique_ptr<KWinInput> input;
+
+  void SetUp() override {
+    KWinTwoOutputs::SetUp();
+    if (HasFatalFailure()) return;
+    input.reset(new KWinInput(session));
+    ASSERT_TRUE(input->ready()) << input->helper.errors();
+  }
+
+  std::vector<std::vector<std::string>> fullScreenModes() { return {{"-s"}, {"-s", "--xdg-fullscreen"}}; }
+  void start(const std::vector<std::string>& args) {
+    if (args.empty())
+      KWin::start(args, {"WAYLAND_DEBUG=client"});  // what checkWindow reads
+    else if (args[0] == "--idle")
+      KWin::start(args, {"DBUS_SESSION_BUS_ADDRESS="});  // no other saver to give way to
+    else
+      KWin::start(args);
+  }
+  bool showsSmoke() { return KWin::showsSmoke(0); }
+  // A toplevel of its own, not a layer surface.
+  void checkWindow() {
+    std::string log = wisps.errors();
+    EXPECT_NE(log.find(".set_app_id(\"wisps\")"), std::string::npos);
+    EXPECT_EQ(log.find(".get_layer_surface("), std::string::npos);
+  }
+  bool type(ContractKey key) {
+    const int codes[] = {kKeyEscape, kKeyQ, kKeySpace, kKeyX};
+    return input->send("key " + std::to_string(codes[static_cast<int>(key)]));
+  }
+  bool click() { return input->send("click"); }
+  bool move(int dx, int dy) { return input->send("move " + std::to_string(dx) + " " + std::to_string(dy)); }
+  // The middle of the first output, wherever KWin put the pointer (KWin 6
+  // starts it on that output's right edge, where motion to the right goes
+  // nowhere): into the corner, then out.
+  void placePointer() {
+    input->send("move -5000 -5000");
+    input->send("move " + std::to_string(kWidth / 2) + " " + std::to_string(kHeight / 2));
+  }
+  // The pointer is seen on the saver first: a nudge and back.
+  void pointerOnTheSaver() {
+    input->send("move 1 0");
+    input->send("move -1 0");
+  }
+  std::string closeRequest() {
+    if (!session.runScript(std::string(kKWinEveryWindow) + "\n"
+                           "  if (window.resourceClass == 'wisps') window.closeWindow();\n"))
+      return "KWin did not take the script that closes the window";
+    return "";
+  }
+  bool nothingLeft() { return !blueDominant(session.screenshot(0)) && !blueDominant(session.screenshot(1)); }
+  bool covered() { return KWin::showsSmoke(0) && KWin::showsSmoke(1); }
+  bool keepBusy(int) { return input->send("key " + std::to_string(kKeySpace)); }
+  // Its stderr less the protocol log the window's case asks for.
+  std::string complaints() {
+    std::string said, line;
+    std::istringstream lines(wisps.errors());
+    while (std::getline(lines, line))
+      if (line.empty() || line[0] != '[') said += line + "\n";
+    return said;
+  }
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(KWin, HostContract, KWinContract);
+
+namespace {
 
 // The wallpaper: behind windows on every output, taking no input, until
 // SIGTERM.

@@ -1,0 +1,70 @@
+// SaverItem and its renderer. The GUI thread only schedules (update() per
+// tick); the saver lives and draws on the render thread, inside the
+// renderer, with Qt's context current.
+#include "platform/plasma/saver_item.h"
+
+#include "platform/plasma/item_frame.h"
+#include "shell/frame_period.h"
+
+#include <QOpenGLFramebufferObject>
+#include <QQuickWindow>
+
+namespace {
+
+class SaverRenderer : public QQuickFramebufferObject::Renderer {
+ public:
+  // Qt deletes the renderer on the render thread, its context current; were
+  // it not, the texture's deletion would go nowhere, and the saver and its
+  // window must go all the same.
+  ~SaverRenderer() override { endItemSaver(&saver); }
+  QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
+    return new QOpenGLFramebufferObject(size);
+  }
+  void synchronize(QQuickFramebufferObject* item) override { window = item->window(); }
+  void render() override {
+    QOpenGLFramebufferObject* target = framebufferObject();
+    drawItemFrame(&saver, target->width(), target->height());
+    // Qt's own reset too, for what it keeps track of itself.
+    if (window) window->resetOpenGLState();
+  }
+
+ private:
+  ItemSaver saver;
+  QQuickWindow* window = nullptr;
+};
+
+}  // namespace
+
+SaverItem::SaverItem(QQuickItem* parent) : QQuickFramebufferObject(parent) {
+  // OpenGL's rows run bottom first, Qt Quick's top first.
+  setMirrorVertically(true);
+  ticks.setInterval(static_cast<int>(kFramePeriodMs));
+  ticks.setTimerType(Qt::PreciseTimer);
+  connect(&ticks, &QTimer::timeout, this, &QQuickItem::update);
+}
+
+QQuickFramebufferObject::Renderer* SaverItem::createRenderer() const { return new SaverRenderer; }
+
+void SaverItem::setPaused(bool paused) {
+  if (paused == pausedByShell) return;
+  pausedByShell = paused;
+  emit pausedChanged();
+  followCauses();
+}
+
+void SaverItem::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickFramebufferObject::itemChange(change, value);
+  if (change == ItemVisibleHasChanged || change == ItemSceneChange) followCauses();
+}
+
+// No timer at all while paused; the frame after a pause comes at once.
+void SaverItem::followCauses() {
+  bool running = !pausedByShell && isVisible() && window();
+  if (running == ticks.isActive()) return;
+  if (!running) {
+    ticks.stop();
+    return;
+  }
+  update();
+  ticks.start();
+}
