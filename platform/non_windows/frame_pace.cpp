@@ -7,8 +7,8 @@
 
 unsigned pacePeriodMs(const FramePace& pace) {
   if (pace.fps == 0) return kFramePeriodMs;
-  unsigned period = (1000 + pace.fps / 2) / pace.fps;
-  return period > 0 ? period : 1;
+  // Rounded up: a cap of N never draws more than N frames a second.
+  return (1000 + pace.fps - 1) / pace.fps;
 }
 
 bool readFps(const std::string& value, const std::string& shown, unsigned* fps,

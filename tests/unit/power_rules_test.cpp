@@ -77,8 +77,14 @@ TEST(PowerRules, EachRowOfTheTable) {
 TEST(PowerRules, TheCapGivesThePeriodAndHalfRateDoublesIt) {
   const struct {
     unsigned fps, periodMs;
-  } cases[] = {{0, 20}, {50, 20}, {25, 40}, {10, 100}, {1, 1000}, {240, 4}, {144, 7}, {3, 333}};
+  } cases[] = {{0, 20}, {50, 20}, {25, 40}, {10, 100}, {1, 1000}, {240, 5}, {144, 7}, {3, 334}, {60, 17}};
   for (const auto& c : cases) EXPECT_EQ(pacePeriodMs(FramePace{c.fps, {}}), c.periodMs) << c.fps;
+  // A cap, never more frames than asked for, and never far fewer.
+  for (unsigned fps = 1; fps <= 240; ++fps) {
+    unsigned period = pacePeriodMs(FramePace{fps, {}});
+    EXPECT_LE(1000.0 / period, fps) << fps;
+    EXPECT_GT(1000.0 / (period - 1), fps) << fps;
+  }
   SaverVisibility slowed{0, kHiddenPower};
   EXPECT_EQ(framePeriodMs(slowed, 20), 40u);
   EXPECT_EQ(framePeriodMs(SaverVisibility{kHiddenCovered, 0}, 20), 20u);
