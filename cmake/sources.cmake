@@ -46,6 +46,8 @@ set(WISPS_NON_WINDOWS_SOURCES
   platform/non_windows/visibility.cpp
   platform/non_windows/message_text.cpp
   platform/non_windows/run_settings.cpp
+  platform/non_windows/frame_pace.cpp
+  platform/non_windows/power_rules.cpp
 )
 
 # What the native Linux hosts share beyond that: the real clocks, stop
@@ -60,6 +62,8 @@ set(WISPS_NATIVE_POSIX_SOURCES
   platform/non_windows/gl_readback.cpp
   platform/non_windows/kept_picture.cpp
   platform/non_windows/tick_loop.cpp
+  platform/non_windows/pause_sources.cpp
+  platform/non_windows/power_source.cpp
   platform/non_windows/egl_configs.cpp
   platform/non_windows/egl_context.cpp
 )

@@ -201,6 +201,41 @@ Taken takeWallpaperLayer(int argc, char** argv, int* at, std::string* layer, std
   return Taken::Yes;
 }
 
+// The power and pace options, --fps N and --on-battery WHAT (or with '='),
+// at argv[*at]: Wrong when one is there but not right.
+Taken takePace(int argc, char** argv, int* at, FramePace* pace, bool* given, std::string* error) {
+  std::string arg = argv[*at];
+  for (const std::string name : {"--fps", "--on-battery"}) {
+    std::string value;
+    if (arg == name) {
+      if (*at + 1 >= argc) {
+        *error = "missing value after " + name;
+        return Taken::Wrong;
+      }
+      value = argv[++*at];
+    } else if (arg.rfind(name + "=", 0) == 0) {
+      value = arg.substr(name.size() + 1);
+    } else {
+      continue;
+    }
+    *given = true;
+    bool read = name == "--fps" ? readFps(value, name, &pace->fps, error)
+                                : readBatteryPolicy(value, &pace->onBattery, error);
+    return read ? Taken::Yes : Taken::Wrong;
+  }
+  return Taken::No;
+}
+
+bool paceFits(const CommandLine& command, bool given, std::string* error) {
+  if (!given || command.kind == CommandKind::Desktop || command.kind == CommandKind::Idle)
+    return true;
+  if (command.kind == CommandKind::Headless && command.pace.fps)
+    *error = "--fps is for live modes; headless frames are timed by --tick MS";
+  else
+    *error = "--fps and --on-battery go with a live mode (a window, -s, --wallpaper, --idle)";
+  return false;
+}
+
 // What the display server and the Wayland switches allow.
 bool serverFits(const CommandLine& command, const std::string& forced, std::string* error) {
   bool waylandMode = command.mode == SaverMode::Window || command.mode == SaverMode::FullScreen ||
@@ -247,14 +282,17 @@ bool layerFits(const CommandLine& command, const std::string& layer, std::string
 bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* error) {
   *command = CommandLine{CommandKind::Desktop, SaverMode::Window, 0,    false, HeadlessOptions{},
                          DisplayServer::Any,   false,             false,
-                         WallpaperLayer::Bottom, false, 0, 0, 0};
+                         WallpaperLayer::Bottom, false, 0, 0, 0, FramePace{}};
   std::vector<char*> rest;
   std::string forced;
   bool xdgFullScreen = false, span = false;
   std::string layer;
+  FramePace pace;
+  bool paceGiven = false;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
     Taken taken = i > 0 ? takeWallpaperLayer(argc, argv, &i, &layer, error) : Taken::No;
+    if (taken == Taken::No && i > 0) taken = takePace(argc, argv, &i, &pace, &paceGiven, error);
     if (taken == Taken::Wrong) return false;
     if (taken == Taken::Yes) continue;
     if (i > 0 && (arg == "--x11" || arg == "--wayland")) {
@@ -279,7 +317,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine* command, std::string* 
   command->xdgFullScreen = xdgFullScreen;
   command->wallpaperLayer = layer == "background" ? WallpaperLayer::Background : WallpaperLayer::Bottom;
   command->span = span;
-  return serverFits(*command, forced, error) && layerFits(*command, layer, error);
+  command->pace = pace;
+  return serverFits(*command, forced, error) && layerFits(*command, layer, error) &&
+         paceFits(*command, paceGiven, error);
 }
 
 std::vector<std::string> fullScreenArguments(const CommandLine& command, DisplayServer server) {
@@ -288,6 +328,7 @@ std::vector<std::string> fullScreenArguments(const CommandLine& command, Display
     arguments.push_back(server == DisplayServer::X11 ? "--x11" : "--wayland");
   if (command.xdgFullScreen) arguments.push_back("--xdg-fullscreen");
   if (command.span) arguments.push_back("--span");
+  for (const std::string& pace : paceArguments(command.pace)) arguments.push_back(pace);
   return arguments;
 }
 
@@ -296,6 +337,7 @@ const char* commandUsage() {
          "       wisps --wallpaper [--wallpaper-layer bottom | background]\n"
          "       wisps --idle SECONDS [--x11 | --wayland] [--span | --xdg-fullscreen]\n"
          "       wisps --headless [options]\n"
+         "       (any live mode, --idle too) [--fps N] [--on-battery run | pause]\n"
          "Wisps draws swirls of glowing smoke.\n\n"
          "  (no option)            the saver in a window; Escape or q closes it\n"
          "  -s, /s                 full screen over every monitor; input closes it\n"
@@ -317,6 +359,10 @@ const char* commandUsage() {
          "                         even where the compositor offers layer-shell overlays\n"
          "  --span                 with -s or --idle on X11: one picture across all\n"
          "                         monitors, not one on each\n"
+         "  --fps N                at most N frames a second (1 to 240; 50 by default)\n"
+         "  --on-battery run|pause on battery: draw as on mains, or pause every mode\n"
+         "                         (by default the wallpaper pauses, the saver halves\n"
+         "                         its rate and pauses at a low charge)\n"
          "  -c, /c                 configure: there is nothing to configure\n"
          "  --x11, --wayland       use that display server, anywhere on the line (by\n"
          "                         default Wayland when WAYLAND_DISPLAY names one that\n"

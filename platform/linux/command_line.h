@@ -4,6 +4,7 @@
 #include "platform/common/close_rules.h"
 #include "platform/x11/window_ids.h"
 #include "platform/headless/headless_options.h"
+#include "platform/non_windows/frame_pace.h"
 #include "platform/wayland/wayland_host.h"
 
 #include <string>
@@ -30,6 +31,7 @@ struct CommandLine {
   int idleSeconds;           // --idle: full screen after this long without input; 0 = not
   int backgroundWidth;       // --gnome-background: the Shell extension's window; 0 = not
   int backgroundHeight;
+  FramePace pace;            // --fps, --on-battery: for every live desktop mode and --idle
 };
 
 /// The longest wait --idle takes: a day.

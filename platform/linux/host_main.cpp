@@ -44,12 +44,14 @@ static int runX11Saver(const void* request) {
 static X11Request x11Request(const CommandLine& command) {
   std::vector<std::string> others;
   if (command.mode == SaverMode::FullScreen) others = fullScreenArguments(command, DisplayServer::X11);
-  return X11Request{command.mode, command.windowId, command.xscreensaverWindow, command.span, others};
+  return X11Request{command.mode, command.windowId, command.xscreensaverWindow, command.span, others,
+                    command.pace};
 }
 
 static WaylandRequest waylandRequest(const CommandLine& command) {
   return WaylandRequest{command.mode,           command.wallpaper,       command.xdgFullScreen,
-                        command.wallpaperLayer, command.backgroundWidth, command.backgroundHeight};
+                        command.wallpaperLayer, command.backgroundWidth, command.backgroundHeight,
+                        command.pace};
 }
 
 // --idle with the session bus, if one answers in time: not beside another

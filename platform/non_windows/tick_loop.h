@@ -1,6 +1,5 @@
-// The native hosts' frame timer and their one wait: when the next tick is
-// due and how long to sleep until then, and the sleep itself on the
-// display's descriptors plus the stop pipe.
+// The native hosts' frame timer: when the next tick is due and how long to
+// sleep until then (the sleep itself is pause_sources' one wait).
 #pragma once
 
 #include "platform/win32_names.h"
@@ -27,20 +26,6 @@ int frameWaitMs(const FrameTimer& timer, bool ticking, int idleWaitMs, uint64_t 
 /// Whether a tick is to be delivered now.
 bool frameDue(const FrameTimer& timer, bool ticking, uint64_t nowMs);
 /// Gives the rest of the time slice to the desktop, forwards the tick and
-/// schedules the next one: late ticks do not pile up, as a window timer's.
-void deliverFrame(FrameTimer* timer, HWND saver, uint64_t nowMs);
-
-/// At most this many descriptors besides the stop pipe.
-const int kMaxWaitFds = 3;
-
-/// What ended a wait: each asked descriptor's poll events (0: none, and
-/// always 0 for a negative descriptor, which is not waited on).
-struct WaitResult {
-  short events[kMaxWaitFds];
-  bool stopSignal;  // the stop pipe became readable
-};
-
-/// Waits until one of `fds` is readable (or hung up), a stop signal
-/// arrives (stopSignalFd) or `milliseconds` pass (kNoWaitLimit: no limit).
-/// A count above kMaxWaitFds waits on the first kMaxWaitFds.
-WaitResult waitForFds(const int* fds, int count, int milliseconds);
+/// schedules the next one `periodMs` on: late ticks do not pile up, as a
+/// window timer's.
+void deliverFrame(FrameTimer* timer, HWND saver, uint64_t nowMs, uint64_t periodMs);

@@ -3,6 +3,10 @@
 
 bool saverSeen(const SaverVisibility& visibility) { return visibility.hiddenBy == 0; }
 
+bool frameWanted(const SaverVisibility& visibility, bool drawnOnce) {
+  return saverSeen(visibility) || (!drawnOnce && visibility.hiddenBy == kHiddenPower);
+}
+
 bool noteHidden(SaverVisibility* visibility, HiddenBy cause, bool hidden) {
   bool wasSeen = saverSeen(*visibility);
   if (hidden)
@@ -10,4 +14,15 @@ bool noteHidden(SaverVisibility* visibility, HiddenBy cause, bool hidden) {
   else
     visibility->hiddenBy &= ~static_cast<unsigned>(cause);
   return !wasSeen && saverSeen(*visibility);
+}
+
+void noteSlowed(SaverVisibility* visibility, HiddenBy cause, bool slowed) {
+  if (slowed)
+    visibility->slowedBy |= cause;
+  else
+    visibility->slowedBy &= ~static_cast<unsigned>(cause);
+}
+
+unsigned framePeriodMs(const SaverVisibility& visibility, unsigned periodMs) {
+  return visibility.slowedBy ? 2 * periodMs : periodMs;
 }

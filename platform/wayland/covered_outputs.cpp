@@ -169,3 +169,20 @@ void endCoverWatch(CoverWatch* watch) {
   watch->treeAsked = false;
   watch->stale = false;
 }
+
+namespace {
+
+int watchFd(const void* data) { return coverWatchFd(static_cast<const CoverWatch*>(data)); }
+
+PauseReport followWatch(void* data) {
+  CoverWatch* watch = static_cast<CoverWatch*>(data);
+  // Reading never blocks: a look with nothing come changes nothing.
+  if (watch->ipc.fd >= 0) followCoverWatch(watch);
+  return PauseReport{watch->covered, false};
+}
+
+}  // namespace
+
+PauseSource coverPauseSource(CoverWatch* watch) {
+  return PauseSource{watch, watchFd, followWatch, kHiddenCovered};
+}

@@ -3,6 +3,7 @@
 // workspaces change: the wallpaper pauses while they cover its output.
 #pragma once
 
+#include "platform/non_windows/pause_sources.h"
 #include "platform/wayland/sway_ipc.h"
 
 #include <string>
@@ -33,3 +34,5 @@ int coverWatchFd(const CoverWatch* watch);
 /// watch, and the output counts as seen again.
 void followCoverWatch(CoverWatch* watch);
 void endCoverWatch(CoverWatch* watch);
+/// The watch in the host's pause sources, under kHiddenCovered.
+PauseSource coverPauseSource(CoverWatch* watch);

@@ -4,10 +4,11 @@
 #include "platform/wayland/host_loop.h"
 
 #include "platform/non_windows/message_text.h"
+#include "platform/non_windows/pause_sources.h"
+#include "platform/non_windows/power_source.h"
 #include "platform/non_windows/stop_signals.h"
 #include "platform/non_windows/tick_loop.h"
 #include "platform/wayland/host_state.h"
-#include "shell/frame_period.h"
 
 #include <wayland-client.h>
 
@@ -52,19 +53,36 @@ bool pumpEvents(void* data, int milliseconds) {
     wl_display_cancel_read(display);
     return false;
   }
-  int fds[2] = {wl_display_get_fd(display), coverWatchFd(&host->cover)};
-  WaitResult woken = waitForFds(fds, 2, milliseconds);
-  if (woken.events[0] & POLLIN) {
+  WaitResult woken = waitForEvents(wl_display_get_fd(display), &host->pauses, &host->visibility,
+                                   milliseconds);
+  if (woken.displayEvents & POLLIN) {
     if (wl_display_read_events(display) < 0) return false;
   } else {
     wl_display_cancel_read(display);
   }
-  if (woken.events[1]) followCoverWatch(&host->cover);
   return wl_display_dispatch_pending(display) >= 0 && wl_display_get_error(display) == 0;
 }
 
+void startPauseSources(WaylandHost* host) {
+  // The GNOME Shell extension's window is a wallpaper too.
+  bool wallpaper = host->wallpaper || host->backgroundWidth > 0;
+  startPowerSource(&host->supply, wallpaper, host->pace.onBattery);
+  addPauseSource(&host->pauses, powerPauseSource(&host->supply), &host->visibility);
+  if (!host->wallpaper) return;
+  startCoverWatch(&host->cover, host->globals.outputs[host->output].connector);
+  addPauseSource(&host->pauses, coverPauseSource(&host->cover), &host->visibility);
+}
+
+void endPauseSources(WaylandHost* host) {
+  clearPauseSources(&host->pauses);
+  endCoverWatch(&host->cover);
+  endPowerSource(&host->supply);
+}
+
 int runLoop(WaylandHost* host) {
-  FrameTimer timer = startFrameTimer(monotonicMs(), kFramePeriodMs);
+  unsigned period = pacePeriodMs(host->pace);
+  FrameTimer timer = startFrameTimer(monotonicMs(), period);
+  bool drawnOnce = false;
   for (;;) {
     if (stopRequested() || host->outputGone || childEndedByInput(&host->processes))
       host->closing = true;
@@ -72,9 +90,11 @@ int runLoop(WaylandHost* host) {
     if (!host->closing) followResize(host);
     if (host->closing) return host->outputGone ? kOutputGoneStatus : 0;
     // Windows covering the whole output pause the wallpaper where the
-    // compositor keeps sending frame callbacks under them (sway).
+    // compositor keeps sending frame callbacks under them (sway); the power
+    // rules pause or slow any mode. A pause ended is drawn at once: the
+    // timer's due time has passed.
     bool ticking = host->saver && host->saver->timerRunning && !host->surface.frameDone &&
-                   !host->cover.covered;
+                   frameWanted(host->visibility, drawnOnce);
     int wait = frameWaitMs(timer, ticking, ticking ? 0 : idleWait(*host), monotonicMs());
     if (!pumpEvents(host, wait)) {
       report("lost the connection to the Wayland compositor");
@@ -83,7 +103,8 @@ int runLoop(WaylandHost* host) {
     uint64_t now = monotonicMs();
     if (!frameDue(timer, ticking, now)) continue;
     askFrameDone(host);
-    deliverFrame(&timer, host->saver, now);
+    deliverFrame(&timer, host->saver, now, framePeriodMs(host->visibility, period));
+    drawnOnce = true;
   }
 }
 

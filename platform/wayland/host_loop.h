@@ -15,3 +15,7 @@ int runLoop(WaylandHost* host);
 /// The key that closed the saver is released into our surface, not the
 /// window below: waits for it briefly before letting go.
 void swallowClosingRelease(WaylandHost* host);
+/// The output's pause sources: the power supply's rules, and for the
+/// wallpaper sway's cover watch; endPauseSources closes them.
+void startPauseSources(WaylandHost* host);
+void endPauseSources(WaylandHost* host);

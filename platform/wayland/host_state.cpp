@@ -29,6 +29,8 @@ WaylandHost* createHost(const WaylandRequest& request) {
   host->wallpaperLayer = request.wallpaperLayer;
   host->backgroundWidth = request.backgroundWidth;
   host->backgroundHeight = request.backgroundHeight;
+  host->pace = request.pace;
+  host->supply = PowerSource{};
   openFocusHandover(&host->focus);
   return host;
 }
@@ -46,6 +48,8 @@ void resetHost(WaylandHost* host, int output) {
   host->focus.activated = false;
   host->focus.lostAtMs = 0;
   host->cover = noCoverWatch();
+  host->visibility = SaverVisibility{};
+  clearPauseSources(&host->pauses);
   host->globals.outputRemoved = outputRemoved;
   host->globals.host = host;
 }

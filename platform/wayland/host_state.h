@@ -4,7 +4,10 @@
 // callback is handed it as its data.
 #pragma once
 
+#include "platform/non_windows/pause_sources.h"
+#include "platform/non_windows/power_source.h"
 #include "platform/non_windows/tick_schedule.h"
+#include "platform/non_windows/visibility.h"
 #include "platform/wayland/covered_outputs.h"
 #include "platform/wayland/focus_handover.h"
 #include "platform/wayland/output_processes.h"
@@ -35,6 +38,10 @@ struct WaylandHost {
   bool outputGone;
   FocusHandover focus;  // shared with the other outputs' processes
   CoverWatch cover;     // the wallpaper on sway: whether windows cover this output
+  PowerSource supply;   // the power rules
+  FramePace pace;
+  SaverVisibility visibility;  // what the pause sources say
+  PauseSources pauses;         // the cover watch and the power supply
   PointerReference* pointerStart;  // full screen: shared by all output processes
   // Full screen over several outputs, and the wallpaper: the first
   // process holds the others'.

@@ -29,10 +29,10 @@ int hostOutput(void* data, int output) {
     placeSeat(&host->seat, &host->globals.outputs[output], host->pointerStart);
   openSurface(host);
   openRole(host);
-  if (host->wallpaper) startCoverWatch(&host->cover, host->globals.outputs[output].connector);
+  startPauseSources(host);
   int status = runLoop(host);
   if (status == 0) swallowClosingRelease(host);
-  endCoverWatch(&host->cover);
+  endPauseSources(host);
   closeSaver(host);
   closeRole(host);
   closeSurface(host);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/common/close_rules.h"
+#include "platform/non_windows/frame_pace.h"
 
 /// The layer-shell layer the wallpaper takes. Bottom is above every
 /// background program's surface (swaybg, swww, hyprpaper keep to the
@@ -23,6 +24,7 @@ struct WaylandRequest {
   // kGnomeBackgroundAppId, taking no input; 0 when not.
   int backgroundWidth;
   int backgroundHeight;
+  FramePace pace = {};  // --fps and --on-battery
 };
 
 /// The app id of the extension's windows, which the extension checks.

@@ -166,6 +166,7 @@ void beginPage(Page* page, const PageSettings& settings) {
   *page = Page{};
   page->deterministic = settings.virtualRun;
   page->run = settings.run;
+  page->periodMs = pacePeriodMs(settings.pace);
   lossPage = page;
   watchContext();
 }
@@ -185,7 +186,7 @@ bool makeFirstSaver(Page* page) {
 
 void runPageLoop(Page* page) {
   emscripten_set_main_loop_arg(tickPage, page, 0, 0);
-  emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, page->deterministic ? 0 : kFramePeriodMs);
+  emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, page->deterministic ? 0 : page->periodMs);
   if (!page->deterministic) {
     EmscriptenVisibilityChangeEvent now;
     emscripten_set_visibilitychange_callback(page, EM_FALSE, pageShown);

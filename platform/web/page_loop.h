@@ -18,6 +18,7 @@ struct Page {
   HWND saver;
   SettlingSize wanted;  // the page's size as last seen
   SaverVisibility visibility;
+  unsigned periodMs;  // the live loop's frame period (fps=N)
 };
 
 /// Starts the page's record afresh for these settings; its context's loss

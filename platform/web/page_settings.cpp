@@ -55,9 +55,15 @@ bool readPageSettings(const std::string& query, PageSettings* settings, std::str
         return false;
       }
       settings->keepBuffer = value == "1";
+    } else if (name == "fps") {
+      if (!readFps(value, name, &settings->pace.fps, error)) return false;
     }
     // Other names are left alone: links gain their own (utm_source, fbclid)
     // on the way, and the smoke should still come.
+  }
+  if (settings->virtualRun && settings->pace.fps) {
+    *error = "fps is for the live saver; a run on the virtual clock is timed by tick";
+    return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // same strict rules, or the live saver; and the tests' preserve=0.
 #pragma once
 
+#include "platform/non_windows/frame_pace.h"
 #include "platform/non_windows/run_settings.h"
 
 #include <string>
@@ -11,6 +12,7 @@ struct PageSettings {
   bool virtualRun = false;  // any run setting given: the run on its virtual clock
   RunSettings run;
   bool keepBuffer = true;   // preserve=0: the drawing buffer is not kept (tests compare)
+  FramePace pace;           // fps=N: the live saver's cap
 };
 
 /// Reads a query string ("?a=b&c=d", the "?" optional, decoded as browsers

@@ -66,6 +66,8 @@ bool startSaver(X11Host* host) {
   // A window given to us may be hidden already; the covering is heard of
   // only when it changes.
   noteHiddenBy(host, kHiddenUnmapped, !windowViewable(window.display, window.window));
+  startPowerSource(&host->supply, false, host->pace.onBattery);
+  addPauseSource(&host->pauses, powerPauseSource(&host->supply), &host->visibility);
   return true;
 }
 
@@ -83,6 +85,8 @@ bool endHost(X11Host* host) {
   Display* display = host->window.display;
   endMonitorProcesses(&host->plan.others);
   endFellowSavers(host->plan.takeover, host->window);
+  clearPauseSources(&host->pauses);
+  endPowerSource(&host->supply);
   if (host->saver) destroySaverWindow(host->saver);
   host->saver = nullptr;
   XSync(display, False);
@@ -117,6 +121,7 @@ int runX11Host(const X11Request& command) {
     return 1;
   }
   X11Host host{};
+  host.pace = command.pace;
   if (!planMonitors(display, command, &host.plan)) {
     report("WISPS_X11_MONITOR is set but is not a monitor's area (x,y,width,height,x,y)");
     return 2;

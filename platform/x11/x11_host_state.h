@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/common/close_rules.h"
+#include "platform/non_windows/pause_sources.h"
+#include "platform/non_windows/power_source.h"
 #include "platform/non_windows/tick_schedule.h"
 #include "platform/non_windows/visibility.h"
 #include "platform/win32_names.h"
@@ -43,4 +45,7 @@ struct X11Host {
   ScreenPower power;
   bool drawNow;  // just seen again: the next frame is due at once
   MonitorPlan plan;
+  FramePace pace;
+  PowerSource supply;    // the power rules
+  PauseSources pauses;   // the power supply
 };

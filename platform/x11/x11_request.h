@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/common/close_rules.h"
+#include "platform/non_windows/frame_pace.h"
 
 #include <string>
 #include <vector>
@@ -15,4 +16,5 @@ struct X11Request {
   /// Full screen: the command line (after the program's name) that another
   /// monitor's process runs with, every option of this one's included.
   std::vector<std::string> monitorArguments;
+  FramePace pace = {};      // --fps and --on-battery
 };

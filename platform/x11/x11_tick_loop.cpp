@@ -5,6 +5,8 @@
 
 #include "platform/non_windows/backend.h"
 #include "platform/non_windows/saver_window.h"
+#include "platform/non_windows/pause_sources.h"
+#include "platform/non_windows/frame_pace.h"
 #include "platform/non_windows/stop_signals.h"
 #include "platform/non_windows/tick_loop.h"
 #include "platform/non_windows/tick_schedule.h"
@@ -26,11 +28,14 @@ namespace {
 // Events a round trip has already read in are not waited for. A stop
 // signal ends the wait early: EINTR, or its pipe when it came just before
 // the wait began (a hidden saver waits with no time limit).
-void waitForEvents(Display* display, int milliseconds) {
+// A pause source that lets the saver be seen again draws at once.
+void waitForEvents(X11Host* host, int milliseconds) {
+  Display* display = host->window.display;
   if (XEventsQueued(display, QueuedAlready) > 0) return;
   XFlush(display);
-  int connection = ConnectionNumber(display);
-  waitForFds(&connection, 1, milliseconds);
+  if (waitForEvents(ConnectionNumber(display), &host->pauses, &host->visibility, milliseconds)
+          .seenAgain)
+    host->drawNow = true;
 }
 
 // While hidden nothing is timed but the power question and a size change
@@ -55,7 +60,9 @@ int hiddenWaitMs(const X11Host& host, uint64_t now) {
 // is drawn while the window cannot be seen; the frame after is due at once.
 void runTickLoop(X11Host* host) {
   Display* display = host->window.display;
-  FrameTimer timer = startFrameTimer(monotonicMs(), host->saver->timerPeriodMs);
+  unsigned period = pacePeriodMs(host->pace);
+  FrameTimer timer = startFrameTimer(monotonicMs(), period);
+  bool drawnOnce = false;
   for (;;) {
     drainEvents(host);
     if (stopRequested() || lastX11Error().happened) host->closing = true;
@@ -67,7 +74,7 @@ void runTickLoop(X11Host* host) {
     if (host->closing) return;
     uint64_t now = monotonicMs();
     followScreenPower(host, now, false);
-    bool seen = saverSeen(host->visibility);
+    bool seen = frameWanted(host->visibility, drawnOnce);
     if (seen && host->drawNow) {
       host->drawNow = false;
       timer.nextTickMs = now;
@@ -75,10 +82,11 @@ void runTickLoop(X11Host* host) {
     bool ticking = seen && host->saver->timerRunning;
     int idle = seen ? kStoppedTimerWaitMs : hiddenWaitMs(*host, now);
     if (!frameDue(timer, ticking, now)) {
-      waitForEvents(display, frameWaitMs(timer, ticking, idle, now));
+      waitForEvents(host, frameWaitMs(timer, ticking, idle, now));
       continue;
     }
-    deliverFrame(&timer, host->saver, now);
+    deliverFrame(&timer, host->saver, now, framePeriodMs(host->visibility, period));
+    drawnOnce = true;
     XFlush(display);
   }
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -346,3 +348,30 @@ void PointerHelper::send(const std::string& line) {
   if (commands < 0 || write(commands, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
     std::fprintf(stderr, "pointer helper: could not send '%s'\n", line.c_str());
 }
+
+int framesSince(const std::string& log, uint32_t since, uint32_t* first) {
+  int count = 0;
+  for (const ProtocolLine& line : protocolLog(log)) {
+    // A frame attaches a buffer, then commits; a commit alone answers a configure.
+    if (line.text.find(".attach(") == std::string::npos || line.text.find("-> ") == std::string::npos)
+      continue;
+    if (protocolMsBetween(since, line.ms) < 0) continue;
+    if (count++ == 0 && first) *first = line.ms;
+  }
+  return count;
+}
+
+std::vector<pid_t> familyOf(pid_t pid) {
+  std::vector<pid_t> pids = {pid};
+  for (pid_t child : childrenOf(pid)) pids.push_back(child);
+  return pids;
+}
+
+double familyCpuOver(const std::vector<pid_t>& pids, int milliseconds) {
+  double before = 0, after = 0;
+  for (pid_t pid : pids) before += cpuSeconds(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  for (pid_t pid : pids) after += cpuSeconds(pid);
+  return after - before;
+}
+

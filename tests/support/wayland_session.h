@@ -99,6 +99,13 @@ SurfaceSizes surfaceSizes(const std::string& log);
 uint32_t protocolClockMs();
 /// Milliseconds from `from` to `to` on that clock, across a wrap.
 int protocolMsBetween(uint32_t from, uint32_t to);
+/// The frames (a buffer attached, then committed) a client's log shows
+/// from `since` on; `first` (if given) gets when the first came.
+int framesSince(const std::string& log, uint32_t since, uint32_t* first);
+/// A process and its children (the wallpaper's watcher and its outputs').
+std::vector<pid_t> familyOf(pid_t pid);
+/// The CPU seconds those processes use together over `milliseconds`.
+double familyCpuOver(const std::vector<pid_t>& pids, int milliseconds);
 
 /// The project's pointer helper: a virtual pointer on the session's seat,
 /// kept alive while it runs, moved by "move DX DY" and "place X Y W H"

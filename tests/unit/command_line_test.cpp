@@ -93,7 +93,7 @@ TEST(CommandLine, RefusesWithOneLineNamingTheProblem) {
       {{"-window-id"}, "missing window id"},
       {{"-window-id", "0xZZ"}, "not a window id"},
       {{"--window-id="}, "not a window id"},
-      {{"-root", "--fps"}, "unknown option '--fps'"},
+      {{"-root", "--speed"}, "unknown option '--speed'"},
       {{"-s", "now"}, "unexpected argument 'now'"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
@@ -252,6 +252,8 @@ TEST(CommandLine, FullScreenArgumentsCarryEveryOptionOfTheSaver) {
       {{"--idle", "2", "--xdg-fullscreen"}, DisplayServer::Wayland},
       {{"--wayland", "/s", "--xdg-fullscreen"}, DisplayServer::Wayland},
       {{"--idle=7"}, DisplayServer::Any},
+      {{"-s", "--fps", "10", "--on-battery", "run"}, DisplayServer::X11},
+      {{"--idle", "2", "--on-battery=pause"}, DisplayServer::Wayland},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -267,6 +269,8 @@ TEST(CommandLine, FullScreenArgumentsCarryEveryOptionOfTheSaver) {
     EXPECT_EQ(child.command.span, given.command.span) << shown;
     EXPECT_EQ(child.command.xdgFullScreen, given.command.xdgFullScreen) << shown;
     EXPECT_EQ(child.command.wallpaperLayer, given.command.wallpaperLayer) << shown;
+    EXPECT_EQ(child.command.pace.fps, given.command.pace.fps) << shown;
+    EXPECT_EQ(child.command.pace.onBattery, given.command.pace.onBattery) << shown;
   }
 }
 
@@ -380,6 +384,57 @@ TEST(CommandLine, GnomeBackgroundTakesAWindowSize) {
       {{"-s", "--gnome-background", "640x480"}, "unexpected argument '--gnome-background'"},
   };
   for (const auto& r : refused) expectRefused(r.args, r.mentions);
+}
+
+}  // namespace
+
+namespace {
+
+// --fps and --on-battery: anywhere on a live mode's line, read whole.
+TEST(CommandLine, TheFrameCapAndTheBatteryChoiceGoWithEveryLiveMode) {
+  const struct {
+    std::vector<std::string> args;
+    unsigned fps;
+    BatteryPolicy onBattery;
+  } accepted[] = {
+      {{"--fps", "10"}, 10, BatteryPolicy::Rules},
+      {{"-s", "--fps=1"}, 1, BatteryPolicy::Rules},
+      {{"--fps", "240", "--wallpaper"}, 240, BatteryPolicy::Rules},
+      {{"--idle", "5", "--on-battery", "run"}, 0, BatteryPolicy::Run},
+      {{"--on-battery=pause", "--wallpaper", "--fps", "25"}, 25, BatteryPolicy::Pause},
+      {{"-root", "--fps", "30"}, 30, BatteryPolicy::Rules},
+      {{"-s"}, 0, BatteryPolicy::Rules},
+  };
+  for (const auto& c : accepted) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    Parsed parsed = parse(c.args);
+    ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.command.pace.fps, c.fps) << shown;
+    EXPECT_EQ(parsed.command.pace.onBattery, c.onBattery) << shown;
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } refused[] = {
+      {{"--fps", "0"}, "--fps: expected frames a second 1..240, got '0'"},
+      {{"--fps", "241"}, "got '241'"},
+      {{"--fps", "1000"}, "got '1000'"},
+      {{"--fps", "10.5"}, "got '10.5'"},
+      {{"--fps", "-5"}, "got '-5'"},
+      {{"--fps", "+5"}, "got '+5'"},
+      {{"--fps", " 5"}, "got ' 5'"},
+      {{"--fps="}, "got ''"},
+      {{"--fps"}, "missing value after --fps"},
+      {{"--on-battery", "Run"}, "--on-battery: expected run or pause, got 'Run'"},
+      {{"--on-battery", "stop"}, "got 'stop'"},
+      {{"--on-battery="}, "got ''"},
+      {{"-s", "--on-battery"}, "missing value after --on-battery"},
+      {{"--headless", "--fps", "10"}, "--tick"},
+      {{"--headless", "--on-battery", "run"}, "go with a live mode"},
+      {{"--version", "--fps", "10"}, "go with a live mode"},
+  };
+  for (const auto& c : refused) expectRefused(c.args, c.mentions);
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ TEST(PageSettings, BadValuesAreRefusedByNameAndOtherNamesLeftAlone) {
       {"?size=%0a320x180", "size: expected WxH with each side 1..8192, got '\\n320x180'"},
       {"?size=320+x180", "size: expected WxH with each side 1..8192, got '320 x180'"},
       {"?size=320%x180", "size: expected WxH with each side 1..8192, got '320%x180'"},
+      {"?fps=0", "fps: expected frames a second 1..240, got '0'"},
+      {"?fps=241", "fps: expected frames a second 1..240, got '241'"},
+      {"?fps=1e1", "fps: expected frames a second 1..240, got '1e1'"},
+      {"?fps=%2010", "fps: expected frames a second 1..240, got ' 10'"},
+      {"?fps=", "fps: expected frames a second 1..240, got ''"},
+      {"?size=320x180&fps=10", "fps is for the live saver; a run on the virtual clock is timed by tick"},
   };
   for (const auto& c : refused) {
     PageSettings settings;
@@ -112,7 +118,11 @@ TEST(PageSettings, BadValuesAreRefusedByNameAndOtherNamesLeftAlone) {
   }
   PageSettings settings;
   std::string error;
+  ASSERT_TRUE(readPageSettings("?fps=10&utm_source=x", &settings, &error)) << error;
+  EXPECT_EQ(settings.pace.fps, 10u);
+  EXPECT_FALSE(settings.virtualRun);
   ASSERT_TRUE(readPageSettings("?utm_source=x&size=320x180&frames=3", &settings, &error)) << error;
+  EXPECT_EQ(settings.pace.fps, 0u);
   EXPECT_TRUE(settings.virtualRun);
   EXPECT_EQ(settings.run.frames, 3);
 }

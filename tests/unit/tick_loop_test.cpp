@@ -1,7 +1,8 @@
 // The native hosts' frame timer and wait: how long to sleep and when a tick
-// is due, late ticks delivered once, and the wait on descriptors that a
-// readable one, a hang-up or a stop signal ends.
+// is due, late ticks delivered once, and the one wait over the display and
+// the pause sources that a readable descriptor or a stop signal ends.
 #include "platform/non_windows/backend.h"
+#include "platform/non_windows/pause_sources.h"
 #include "platform/non_windows/stop_signals.h"
 #include "platform/non_windows/tick_loop.h"
 
@@ -53,29 +54,61 @@ TEST(TickLoop, ALateTickIsDeliveredOnceAndTheNextKeepsThePeriod) {
   };
   for (const auto& step : steps) {
     ASSERT_TRUE(frameDue(timer, true, step.now)) << step.now;
-    deliverFrame(&timer, &saver, step.now);
+    deliverFrame(&timer, &saver, step.now, 20);
     EXPECT_EQ(timer.nextTickMs, step.next) << "delivered at " << step.now;
   }
 }
 
-TEST(TickLoop, AWaitEndsOnAReadableOrClosedDescriptorAndSkipsNegativeOnes) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  int fds[3] = {-1, ends[0], -1};
-  WaitResult quiet = waitForFds(fds, 3, 10);  // nothing to read: the limit ends it
-  EXPECT_EQ(quiet.events[1], 0);
-  EXPECT_FALSE(quiet.stopSignal);
-  ASSERT_EQ(write(ends[1], "x", 1), 1);
-  WaitResult readable = waitForFds(fds, 3, 5000);
-  EXPECT_TRUE(readable.events[1] & POLLIN);
-  EXPECT_EQ(readable.events[0], 0);
-  EXPECT_EQ(readable.events[2], 0);
+// A pause source on a pipe: each readable byte is one report, 'h' hidden,
+// 's' slowed, anything else seen at full rate.
+struct PipeSource {
+  int fd;
+  int followed;
+};
+
+int pipeFd(const void* data) { return static_cast<const PipeSource*>(data)->fd; }
+
+PauseReport followPipe(void* data) {
+  PipeSource* source = static_cast<PipeSource*>(data);
+  ++source->followed;
   char byte = 0;
-  ASSERT_EQ(read(ends[0], &byte, 1), 1);
-  close(ends[1]);
-  WaitResult hungUp = waitForFds(fds, 3, 5000);
-  EXPECT_TRUE(hungUp.events[1] & POLLHUP);
-  close(ends[0]);
+  if (source->followed > 1 && read(source->fd, &byte, 1) != 1) byte = 0;
+  return PauseReport{byte == 'h', byte == 's'};
+}
+
+TEST(TickLoop, EachSourceWokenIsFollowedUnderItsOwnCause) {
+  int display[2], first[2], second[2];
+  ASSERT_EQ(pipe(display), 0);
+  ASSERT_EQ(pipe(first), 0);
+  ASSERT_EQ(pipe(second), 0);
+  PipeSource a{first[0], 0}, b{second[0], 0}, none{-1, 0};
+  PauseSources sources;
+  SaverVisibility visibility{};
+  addPauseSource(&sources, PauseSource{&a, pipeFd, followPipe, kHiddenCovered}, &visibility);
+  addPauseSource(&sources, PauseSource{&none, pipeFd, followPipe, kHiddenPage}, &visibility);
+  addPauseSource(&sources, PauseSource{&b, pipeFd, followPipe, kHiddenPower}, &visibility);
+  EXPECT_EQ(a.followed + b.followed + none.followed, 3);  // each once, at registration
+  WaitResult quiet = waitForEvents(display[0], &sources, &visibility, 10);
+  EXPECT_EQ(quiet.displayEvents, 0);
+  EXPECT_EQ(a.followed + b.followed, 2);  // nothing came: nobody followed
+  ASSERT_EQ(write(second[1], "h", 1), 1);
+  ASSERT_EQ(write(display[1], "x", 1), 1);
+  WaitResult hidden = waitForEvents(display[0], &sources, &visibility, 5000);
+  EXPECT_TRUE(hidden.displayEvents & POLLIN);
+  EXPECT_EQ(b.followed, 2);
+  EXPECT_EQ(a.followed, 1);
+  EXPECT_EQ(visibility.hiddenBy, unsigned(kHiddenPower));
+  EXPECT_FALSE(hidden.seenAgain);
+  ASSERT_EQ(write(first[1], "s", 1), 1);
+  waitForEvents(-1, &sources, &visibility, 5000);
+  EXPECT_EQ(visibility.slowedBy, unsigned(kHiddenCovered));
+  EXPECT_EQ(framePeriodMs(visibility, 20), 40u);
+  ASSERT_EQ(write(second[1], "-", 1), 1);  // the power source lets go: seen again
+  WaitResult seen = waitForEvents(-1, &sources, &visibility, 5000);
+  EXPECT_TRUE(seen.seenAgain);
+  EXPECT_EQ(visibility.hiddenBy, 0u);
+  EXPECT_EQ(none.followed, 1);
+  for (int fd : {display[0], display[1], first[0], first[1], second[0], second[1]}) close(fd);
 }
 
 // A wait with no limit ends the same way; a long limit here makes a wait
@@ -85,10 +118,12 @@ TEST(TickLoop, AStopSignalEndsTheWait) {
   ASSERT_GE(stopSignalFd(), 0);
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
+  PauseSources sources;
+  SaverVisibility visibility{};
   raise(SIGTERM);  // before the wait: only the pipe can end it
-  WaitResult woken = waitForFds(&ends[0], 1, 5000);
+  WaitResult woken = waitForEvents(ends[0], &sources, &visibility, 5000);
   EXPECT_TRUE(woken.stopSignal);
-  EXPECT_EQ(woken.events[0], 0);
+  EXPECT_EQ(woken.displayEvents, 0);
   EXPECT_TRUE(stopRequested());
   close(ends[0]);
   close(ends[1]);

@@ -442,7 +442,8 @@ TEST_F(GnomeExtension, TwentyTimesOnAndOffLeaveNoProcessAndNoFileDescriptor) {
 TEST_F(GnomeExtension, AnotherClientWithWispsAppIdIsNotPutInTheBackground) {
   START_SHELL();
   pid_t held = 0;
-  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+  // Under load the window may come first several times over.
+  for (int attempt = 0; attempt < 20 && !held; ++attempt) {
     ASSERT_TRUE(session->switchExtension(true));
     // GNOME 45 and later enable an extension after answering (its module
     // loads asynchronously): Wisps is looked for closely until it comes.

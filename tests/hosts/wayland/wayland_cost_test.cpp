@@ -46,18 +46,6 @@ double cpuOver(pid_t pid, int milliseconds) {
   return cpuSeconds(pid) - before;
 }
 
-int framesSince(const std::string& log, uint32_t since, uint32_t* first) {
-  int count = 0;
-  for (const ProtocolLine& line : protocolLog(log)) {
-    // A frame attaches a buffer, then commits; a commit alone answers a configure.
-    if (line.text.find(".attach(") == std::string::npos || line.text.find("-> ") == std::string::npos)
-      continue;
-    if (protocolMsBetween(since, line.ms) < 0) continue;
-    if (count++ == 0 && first) *first = line.ms;
-  }
-  return count;
-}
-
 // The frame callback the client heard first after `since` (for the one it
 // asked for last before), as the line libwayland logs: "wl_callback@N.done(T)".
 std::string seenAgainLine(const std::string& log, uint32_t since) {
@@ -150,21 +138,6 @@ TEST(WaylandUnseen, CostsNothingHiddenAndDrawsAgainAtOnceWhenSeen) {
     ASSERT_TRUE(wisps.waitFor(5000)) << "a hidden window did not close when asked";
     EXPECT_EQ(wisps.exitCode(), 0);
   }
-}
-
-// The wallpaper's processes: the watcher and, for each output, its child.
-std::vector<pid_t> familyOf(pid_t pid) {
-  std::vector<pid_t> pids = {pid};
-  for (pid_t child : childrenOf(pid)) pids.push_back(child);
-  return pids;
-}
-
-double familyCpuOver(const std::vector<pid_t>& pids, int milliseconds) {
-  double before = 0, after = 0;
-  for (pid_t pid : pids) before += cpuSeconds(pid);
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  for (pid_t pid : pids) after += cpuSeconds(pid);
-  return after - before;
 }
 
 // The test's own subscription to sway's window and workspace events: when

@@ -151,8 +151,11 @@ TEST(WaylandOutputs, TheWallpaperReplacesAKilledOutputProcessAndGivesUpOnARepeat
       ASSERT_NE(replacement, 0) << saver.wisps.errors();
       victim = replacement;
     } else {
-      ASSERT_TRUE(eventually(2000, [&] { return childrenOf(saver.wisps.pid).size() == 1; }))
-          << saver.wisps.errors();
+      // The killed process is gone before the line giving it up is out.
+      ASSERT_TRUE(eventually(2000, [&] {
+        return childrenOf(saver.wisps.pid).size() == 1 &&
+               saver.wisps.errors().find("giving up") != std::string::npos;
+      })) << saver.wisps.errors();
     }
     ASSERT_FALSE(saver.wisps.waitFor(0)) << "the wallpaper ended: " << saver.wisps.errors();
   }

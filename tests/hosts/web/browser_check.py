@@ -529,6 +529,24 @@ def check_lost_resized(browser, base, failures):
     browser.close_page(page)
 
 
+def check_fps(browser, base, failures):
+    """?fps=10 draws ten frames a second, within 10 %; ?fps=0 is refused in
+    one line, as the command line's --fps 0."""
+    page = browser.open_page(640, 360)
+    browser.send("Page.navigate", {"url": base + "index.html?fps=10"}, session=page)
+    browser.wait_for(page, "window.wispsSaverSize || ''", 30)
+    browser.settle(0.5)
+    before = browser.evaluate(page, PAGE_STATE)["frames"]
+    browser.settle(3.0)
+    rate = (browser.evaluate(page, PAGE_STATE)["frames"] - before) / 3.0
+    check(9.0 <= rate <= 11.0, f"?fps=10: {rate:.1f} frames a second", failures)
+    browser.send("Page.navigate", {"url": base + "index.html?fps=0"}, session=page)
+    said = browser.wait_for(page, "document.getElementById('message').textContent || ''", 10) or ""
+    check(said.endswith("fps: expected frames a second 1..240, got '0'"), f"?fps=0: the page says '{said}'",
+          failures)
+    browser.close_page(page)
+
+
 def check_from_file(browser, site, wisps, scratch, failures):
     """The page opened from a file, as a downloaded site or a wallpaper tool
     opens it: smoke (its WebAssembly needs no fetch); and a copy missing its
@@ -815,6 +833,7 @@ def main():
         check_lost_resized(browser, base, failures)
         check_virtual_run_restored(browser, base, wisps, failures)
         check_from_file(browser, site, wisps, scratch, failures)
+        check_fps(browser, base, failures)
         check_bad_settings(browser, base, wisps, failures)
 
         # (f) a background tab costs nothing; shown again, it draws at once

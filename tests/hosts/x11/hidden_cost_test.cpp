@@ -4,6 +4,7 @@
 // at most 2 % of the time it takes while seen; the first frame after it is
 // seen again comes within 100 ms; the close rules work while it is hidden.
 #include "x11_host_fixture.h"
+#include "power_bus.h"
 #include "process_cpu.h"
 
 #include <csignal>
@@ -120,6 +121,39 @@ TEST_F(HiddenCost, AForeignWindowUnmappedByItsOwnerDrawsNothing) {
   measureHiding(
       "-window-id unmapped", target, 1280, 720,
       [&] { XUnmapWindow(server.display, target); }, [&] { XMapWindow(server.display, target); });
+  endWithSigterm();
+}
+
+// The power rules on X11 too: half rate on battery, paused at a low
+// charge, drawing again at once on mains (UPower stood in for on a private
+// system bus).
+TEST_F(HiddenCost, TheWindowFollowsThePowerRules) {
+  const unsigned kDischarging = 2, kNoWarning = 1, kLowWarning = 3;
+  PowerBus bus;
+  ASSERT_TRUE(bus.running()) << "no private system bus";
+  ASSERT_TRUE(bus.startUPower());
+  ASSERT_TRUE(bus.setDisplayDevice(true, kDischarging, 60, kNoWarning));
+  start({}, {bus.environment()});
+  Window window = awaitWindow("Wisps");
+  ASSERT_NE(window, 0u) << wisps.errors();
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return smokeShown(window, 1280, 720); }));
+  auto after = [&](bool set) {
+    EXPECT_TRUE(set);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return cpuOver(3000);
+  };
+  double mains = cpuOver(3000);
+  double battery = after(bus.setOnBattery(true));
+  double low = after(bus.setDisplayDevice(true, kDischarging, 5, kLowWarning));
+  double again = after(bus.setOnBattery(false));
+  std::printf("X11 window, CPU per 3 s: mains %.3f s, battery %.3f s (%.2f), low charge %.3f s "
+              "(%.2f %%), mains again %.3f s\n",
+              mains, battery, battery / mains, low, 100 * low / mains, again);
+  ASSERT_GT(mains, 0.05) << "the saver was not drawing on mains";
+  EXPECT_GT(battery, 0.3 * mains) << "on battery it paused, not halved";
+  EXPECT_LT(battery, 0.75 * mains) << "on battery it kept its rate";
+  EXPECT_LE(low, kMostHiddenShare * mains) << "at a low charge it drew on";
+  EXPECT_GT(again, 0.75 * mains) << "on mains again it did not draw at its rate";
   endWithSigterm();
 }
 
