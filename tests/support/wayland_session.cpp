@@ -210,15 +210,52 @@ std::string plainProtocolLog(const std::string& log) {
   return plain;
 }
 
+namespace {
+
+// "[1234.567]" at `at`: where a protocol line starts.
+bool stampAt(const std::string& log, size_t at) {
+  if (log[at] != '[') return false;
+  size_t i = at + 1, digits = 0;
+  for (; i < log.size() && std::isdigit(static_cast<unsigned char>(log[i])); ++i) ++digits;
+  if (!digits || i >= log.size() || log[i] != '.') return false;
+  for (++i, digits = 0; i < log.size() && std::isdigit(static_cast<unsigned char>(log[i])); ++i) ++digits;
+  return digits && i < log.size() && log[i] == ']';
+}
+
+}  // namespace
+
+std::vector<std::string> wholeProtocolLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::vector<size_t> open;  // lines cut short by another process's
+  std::string piece;
+  // A piece with a stamp is a new line; one without continues the last
+  // line left open (the first process's own lines come before the rest).
+  auto place = [&](bool ended) {
+    bool starts = !piece.empty() && stampAt(piece, 0);
+    if (starts || open.empty()) {
+      lines.push_back(piece);
+      if (!ended) open.push_back(lines.size() - 1);
+    } else {
+      lines[open.back()] += piece;
+      if (ended) open.pop_back();
+    }
+    piece.clear();
+  };
+  for (size_t at = 0; at < log.size(); ++at) {
+    if (log[at] == '\n') {
+      place(true);
+    } else {
+      if (!piece.empty() && stampAt(log, at)) place(false);
+      piece += log[at];
+    }
+  }
+  if (!piece.empty()) place(true);
+  return lines;
+}
+
 std::vector<ProtocolLine> protocolLog(const std::string& raw) {
   std::vector<ProtocolLine> lines;
-  std::string log = plainProtocolLog(raw);
-  size_t at = 0;
-  while (at < log.size()) {
-    size_t end = log.find('\n', at);
-    if (end == std::string::npos) end = log.size();
-    std::string line = log.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : wholeProtocolLines(plainProtocolLog(raw))) {
     unsigned whole = 0, part = 0;
     int used = 0;
     if (std::sscanf(line.c_str(), "[%u.%u]%n", &whole, &part, &used) == 2 && used > 0)

@@ -78,6 +78,11 @@ struct ProtocolLine {
   std::string text;
 };
 std::vector<ProtocolLine> protocolLog(const std::string& log);
+
+/// The log's lines put back together where processes sharing it wrote
+/// into each other's (libwayland 1.23 writes a line in pieces).
+std::vector<std::string> wholeProtocolLines(const std::string& log);
+
 /// A WAYLAND_DEBUG log in one wording whichever libwayland wrote it:
 /// libwayland 1.23 names objects "wl_surface#7" and says each line's queue
 /// ("{Default Queue}"), 1.21 writes "wl_surface@7" and no queue; this gives

@@ -485,4 +485,20 @@ TEST(WaylandWithoutCompositor, ForcedSaysSoOtherwiseFallsBackToX11) {
   EXPECT_NE(fallback.errors().find("--headless"), std::string::npos) << fallback.errors();
 }
 
+// Two output processes share one log, and libwayland 1.23 writes a line in
+// pieces: another process's line can land inside one (as seen on KWin 6).
+TEST(ProtocolLog, LinesTwoProcessesWroteIntoEachOtherArePutBackTogether) {
+  const std::string log =
+      "[1.000] -> a@1.get_layer_surface(new id b@2, wl_surface@3, wl_out"
+      "[1.001] -> a@1.get_layer_surface(new id b@2, wl_surface@3, wl_output@4, 3, \"screensaver\")\n"
+      "put@5, 3, \"screensaver\")\n"
+      "[1.002] -> b@2.set_anchor(15)\n";
+  std::vector<std::string> lines = wholeProtocolLines(log);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "[1.000] -> a@1.get_layer_surface(new id b@2, wl_surface@3, wl_output@5, 3, \"screensaver\")");
+  EXPECT_EQ(lines[1], "[1.001] -> a@1.get_layer_surface(new id b@2, wl_surface@3, wl_output@4, 3, \"screensaver\")");
+  EXPECT_EQ(lines[2], "[1.002] -> b@2.set_anchor(15)");
+  EXPECT_EQ(protocolLog(log).size(), 3u);
+}
+
 }  // namespace
