@@ -1,15 +1,20 @@
 // The saver's windows carry _WISPS_SAVER_GROUP, the first process's id; the
 // one that takes over finds the others' processes by it and _NET_WM_PID.
+// A monitor's process hears of the first's end on a pidfd its one wait
+// polls, so a hidden saver sleeps until then.
 #include "platform/x11/monitor_takeover.h"
 
 #include "platform/x11/monitor_processes.h"
 
 #include <X11/Xatom.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -58,24 +63,61 @@ bool grabInput(const X11Window& window) {
   return true;
 }
 
+// A pidfd of the first, or -1: then `orphaned` says whether it has gone
+// already (not there, or no longer the parent) or the kernel has no pidfds.
+int openFirstEnd(MonitorTakeover* takeover) {
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, takeover->firstPid, 0));
+  if (fd < 0) {
+    takeover->orphaned = errno == ESRCH;
+    return -1;
+  }
+  // Opened while the first is still the parent: the pidfd is its own, not
+  // a later process's with its id.
+  if (getppid() == takeover->firstPid) return fd;
+  close(fd);
+  takeover->orphaned = true;
+  return -1;
+}
+
+int firstEndDescriptor(const void* data) {
+  const MonitorTakeover* takeover = static_cast<const MonitorTakeover*>(data);
+  return takeover->orphaned || takeover->leading ? -1 : takeover->firstEnd;
+}
+
+PauseReport followFirstEnd(void* data) {
+  MonitorTakeover* takeover = static_cast<MonitorTakeover*>(data);
+  pollfd end{firstEndDescriptor(takeover), POLLIN, 0};
+  if (end.fd >= 0 && poll(&end, 1, 0) > 0) takeover->orphaned = true;  // the grab is due now
+  return PauseReport{false, false};
+}
+
 }  // namespace
 
 void joinSaverGroup(MonitorTakeover* takeover, const X11Window& window, bool first) {
-  takeover->firstPid = first ? getpid() : getppid();
+  takeover->firstPid = first ? getpid() : firstProcessId();
   takeover->leading = first;
+  takeover->firstEnd = first ? -1 : openFirstEnd(takeover);
   unsigned long group = static_cast<unsigned long>(takeover->firstPid);
   XChangeProperty(window.display, window.window, XInternAtom(window.display, kGroupName, False),
                   XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&group), 1);
 }
 
+PauseSource firstProcessSource(MonitorTakeover* takeover) {
+  return PauseSource{takeover, firstEndDescriptor, followFirstEnd, kHiddenNothing};
+}
+
 uint64_t takeoverLookDueMs(const MonitorTakeover& takeover) {
-  return takeover.firstPid && !takeover.leading ? takeover.nextLookMs : 0;
+  if (!takeover.firstPid || takeover.leading) return 0;
+  if (!takeover.orphaned && takeover.firstEnd >= 0) return 0;  // the pidfd wakes it
+  return takeover.nextLookMs;
 }
 
 void followFirstProcess(MonitorTakeover* takeover, const X11Window& window, uint64_t nowMs) {
-  if (!takeover->firstPid || takeover->leading || nowMs < takeover->nextLookMs) return;
+  if (!takeover->firstPid || takeover->leading) return;
+  if (!takeover->orphaned && takeover->firstEnd >= 0) return;
+  if (nowMs < takeover->nextLookMs) return;
   takeover->nextLookMs = nowMs + kMonitorCheckMs;
-  if (!takeover->orphaned && getppid() == takeover->firstPid) return;
+  if (!takeover->orphaned && getppid() == takeover->firstPid) return;  // no pidfds: looked at
   takeover->orphaned = true;
   // Whoever takes the grab first leads; the rest try again while it lasts,
   // so a leader that goes too is followed by the next.
@@ -100,4 +142,10 @@ void endFellowSavers(const MonitorTakeover& takeover, const X11Window& window) {
     if (pid > 0 && pid != getpid() && nameOf(pid) == ownName) kill(pid, SIGTERM);
   }
   if (children) XFree(children);
+}
+
+void leaveSaverGroup(MonitorTakeover* takeover) {
+  if (!takeover->firstPid) return;  // never joined: firstEnd was not set
+  if (takeover->firstEnd >= 0) close(takeover->firstEnd);
+  takeover->firstEnd = -1;
 }

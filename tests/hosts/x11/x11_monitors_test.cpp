@@ -5,6 +5,7 @@
 #include "x11_monitors.h"
 
 #include "pictures.h"
+#include "process_cpu.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -72,6 +73,47 @@ TEST_F(TwoMonitors, TheFirstProcessKilledLeavesTheOthersSaverWhichTakesTheInput)
   EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !processRunning(rightPid); }))
       << "a key did not end the saver left";
   EXPECT_FALSE(windowAlive(server.display, right));
+  if (processRunning(rightPid)) kill(rightPid, SIGKILL);
+}
+
+// The other monitor's saver, its window covered, sleeps: not one wake-up
+// over three seconds while the first lasts (it hears of the first's end
+// on a descriptor, not by looking), and still takes the input at once when
+// the first is killed.
+TEST_F(TwoMonitors, AHiddenOtherMonitorsSaverSleepsUntilTheFirstProcessEnds) {
+  xdotool("mousemove 100 100");
+  start({"-s"});
+  std::vector<Window> windows = awaitWindows(2);
+  ASSERT_EQ(windows.size(), 2u) << wisps.errors();
+  pid_t rightPid = pidOf(windowOver(windows, kRight));
+  ASSERT_GT(rightPid, 0);
+  ASSERT_TRUE(smokeCentredOn(kRight));
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  Window cover = XCreateWindow(server.display, root(), kRight.x, kRight.y, kRight.width,
+                               kRight.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect, &attributes);
+  XMapRaised(server.display, cover);
+  XSync(server.display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a frame under way ends
+  WaitCost cost = costOfWaiting(rightPid, 3);
+  std::printf("other monitor's saver covered, 3 s: %.3f s of CPU, %ld wake-ups\n",
+              cost.cpuSeconds, cost.wakeUps);
+  ASSERT_GE(cost.wakeUps, 0) << "cannot read the wake-ups of " << rightPid;
+  EXPECT_EQ(cost.wakeUps, 0) << "the hidden saver woke while its first lasted";
+  EXPECT_LT(cost.cpuSeconds, 0.005);
+  wisps.signal(SIGKILL);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  auto keyboardHeld = [&] {
+    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
+    XSync(server.display, False);
+    return got == AlreadyGrabbed;
+  };
+  EXPECT_TRUE(eventually(3000, keyboardHeld)) << "the hidden saver did not take the keyboard over";
+  xdotool("key space");
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !processRunning(rightPid); }))
+      << "a key did not end the hidden saver left";
   if (processRunning(rightPid)) kill(rightPid, SIGKILL);
 }
 
