@@ -6,6 +6,7 @@
 
 #include "pictures.h"
 #include "process_cpu.h"
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -115,6 +116,51 @@ TEST_F(TwoMonitors, AHiddenOtherMonitorsSaverSleepsUntilTheFirstProcessEnds) {
   EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !processRunning(rightPid); }))
       << "a key did not end the hidden saver left";
   if (processRunning(rightPid)) kill(rightPid, SIGKILL);
+}
+
+// A monitor's process started by hand knows whether its first process has
+// gone before it looked: one that has ended, or one alive but not its parent
+// (gone, its id taken again), makes it take the input at once; its parent
+// named first leaves the input alone.
+TEST_F(TwoMonitors, AMonitorsProcessWhoseFirstIsGoneAtItsStartTakesTheInput) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  pid_t stranger = fork();
+  if (stranger == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(stranger, 0);
+  struct Case {
+    const char* what;
+    pid_t first;
+    bool takesInput;
+  } cases[] = {{"first ended", ended, true},
+               {"first not the parent", stranger, true},
+               {"first the parent", getpid(), false}};
+  auto keyboardHeld = [&] {
+    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
+    XSync(server.display, False);
+    return got == AlreadyGrabbed;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildProcess saver;
+    ASSERT_TRUE(saver.start({WISPS_BINARY, "-s"},
+                            {"DISPLAY=" + server.name, "WISPS_X11_MONITOR=1920,0,1280,1024,100,100",
+                             "WISPS_X11_FIRST=" + std::to_string(c.first)}));
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return awaitWindows(1).size() == 1; }))
+        << saver.errors();
+    EXPECT_EQ(eventually(1500, keyboardHeld), c.takesInput) << saver.errors();
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(saver.waitFor(kExitTimeoutMs)) << "it did not end on SIGTERM";
+    EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return awaitWindows(0).empty(); }));
+  }
+  kill(stranger, SIGKILL);
+  waitpid(stranger, nullptr, 0);
 }
 
 // The pointer's move is measured in root coordinates from where it was when
