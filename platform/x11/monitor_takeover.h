@@ -17,6 +17,7 @@ struct MonitorTakeover {
   bool leading;         // it holds the input, and ends the others
   int firstEnd;         // a pidfd of the first, readable once it ends; -1 for none
   uint64_t nextLookMs;  // without firstEnd, or orphaned and not leading: the next look
+  Window leaderWindow;  // orphaned, not leading: the leader's window, watched for its end
 };
 
 
@@ -32,6 +33,9 @@ uint64_t takeoverLookDueMs(const MonitorTakeover& takeover);
 /// In a monitor's process, once due: whether the first has gone and, if
 /// so, the input taken when nobody holds it.
 void followFirstProcess(MonitorTakeover* takeover, const X11Window& window, uint64_t nowMs);
+/// An event on the leader's window, taken in (its end makes the grab due
+/// now); false for any other.
+bool followLeaderEvent(MonitorTakeover* takeover, const XEvent& event);
 /// The one that took over, ending: the others of the saver end too.
 void endFellowSavers(const MonitorTakeover& takeover, const X11Window& window);
 /// Closes the pidfd.

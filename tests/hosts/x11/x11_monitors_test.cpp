@@ -163,6 +163,51 @@ TEST_F(TwoMonitors, AMonitorsProcessWhoseFirstIsGoneAtItsStartTakesTheInput) {
   waitpid(stranger, nullptr, 0);
 }
 
+// Two monitors' processes left by their first: one leads, and the other,
+// hidden, sleeps while the leader lasts (not one wake-up in three seconds)
+// and takes the input over when the leader is killed too.
+TEST_F(TwoMonitors, TheNextSaverTakesTheInputWhenTheLeaderGoesAndSleepsTillThen) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  auto keyboardHeld = [&] {
+    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
+    XSync(server.display, False);
+    return got == AlreadyGrabbed;
+  };
+  auto startOn = [&](ChildProcess* saver, const char* area) {
+    return saver->start({WISPS_BINARY, "-s"},
+                        {"DISPLAY=" + server.name, std::string("WISPS_X11_MONITOR=") + area,
+                         "WISPS_X11_FIRST=" + std::to_string(ended)});
+  };
+  ChildProcess leader, next;
+  ASSERT_TRUE(startOn(&leader, "0,0,1920,1080,100,100"));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, keyboardHeld)) << leader.errors();
+  ASSERT_TRUE(startOn(&next, "1920,0,1280,1024,100,100"));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return awaitWindows(2).size() == 2; }))
+      << next.errors();
+  ASSERT_TRUE(smokeCentredOn(kRight));
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  Window cover = XCreateWindow(server.display, root(), 0, 0, 3200, 1080, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+  XMapRaised(server.display, cover);
+  XSync(server.display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a frame under way ends
+  WaitCost cost = costOfWaiting(next.pid, 3);
+  std::printf("the next saver covered, 3 s: %.3f s of CPU, %ld wake-ups\n", cost.cpuSeconds,
+              cost.wakeUps);
+  ASSERT_GE(cost.wakeUps, 0);
+  EXPECT_EQ(cost.wakeUps, 0) << "the next saver woke while the leader lasted";
+  leader.signal(SIGKILL);
+  ASSERT_TRUE(leader.waitFor(kExitTimeoutMs));
+  EXPECT_TRUE(eventually(1000, keyboardHeld)) << "the next saver did not take the keyboard over";
+  xdotool("key space");
+  EXPECT_TRUE(next.waitFor(kExitTimeoutMs)) << "a key did not end the next saver";
+}
+
 // The pointer's move is measured in root coordinates from where it was when
 // the saver started, whichever monitor's window it is over.
 TEST_F(TwoMonitors, APointerMoveOnTheOtherMonitorCountsFromOneReference) {
