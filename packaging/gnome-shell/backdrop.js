@@ -1,19 +1,17 @@
 // One monitor's Wisps: a process the Shell starts as a Wayland client of
 // its own (so that only its windows are taken), its window placed in the
 // background group over that monitor, hidden while paused, and started
-// again when it dies, unless it dies five times within a minute.
-'use strict';
-
-const { Clutter, Gio, GLib, Meta } = imports.gi;
-const Main = imports.ui.main;
+// again when it dies, unless it dies five times within a minute. Joined
+// after the Shell's form, which brings Clutter, Gio, GLib, Meta, Main,
+// CHILD_REMOVED and startWaylandClient.
 
 // What Wisps gives its window in this mode (platform/wayland/wayland_host.h).
-var APP_ID = 'wisps-gnome-background';
+const APP_ID = 'wisps-gnome-background';
 const DEATH_LIMIT = 5;
 const DEATH_WINDOW_MS = 60000;
 const STOP_GRACE_MS = 2000;
 
-var Backdrop = class {
+class Backdrop {
     constructor(program, geometry) {
         this._program = program;
         this._geometry = geometry;
@@ -31,8 +29,7 @@ var Backdrop = class {
         const launcher = new Gio.SubprocessLauncher({ flags: Gio.SubprocessFlags.NONE });
         const size = `${this._geometry.width}x${this._geometry.height}`;
         try {
-            this._client = Meta.WaylandClient.new(launcher);
-            this._process = this._client.spawnv(global.display,
+            [this._client, this._process] = startWaylandClient(launcher,
                 [this._program, '--gnome-background', size]);
             // The launcher holds the child's end of its connection: kept,
             // a killed Wisps would leave its window behind.
@@ -188,7 +185,7 @@ var Backdrop = class {
             this._holder.destroy();
             return;
         }
-        this._holder.connect('actor-removed', holder => {
+        this._holder.connect(CHILD_REMOVED, holder => {
             if (holder.get_n_children() === 0)
                 holder.destroy();
         });
@@ -211,4 +208,4 @@ var Backdrop = class {
                 GLib.source_remove(sure);
         });
     }
-};
+}

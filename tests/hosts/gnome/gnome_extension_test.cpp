@@ -290,9 +290,12 @@ bool applyMonitors(const ShellSession& session,
 // Each Wisps' place on the stage, by x then y.
 std::vector<std::pair<int, int>> wispsPlaces(const ShellSession& session) {
   std::vector<std::pair<int, int>> places;
+  // One in the Shell's closing animation, scaled to nothing, has no place
+  // (NaN, which JSON says as null).
   for (const json& window : windowsOf(session, kAppId))
-    if (window.value("inBackground", false) && window.value("shown", false))
-      places.emplace_back(window.value("stageX", -1), window.value("stageY", -1));
+    if (window.value("inBackground", false) && window.value("shown", false) &&
+        window["stageX"].is_number() && window["stageY"].is_number())
+      places.emplace_back(window["stageX"].get<int>(), window["stageY"].get<int>());
   std::sort(places.begin(), places.end());
   return places;
 }
@@ -399,7 +402,7 @@ TEST_F(GnomeExtension, AKilledWispsIsBackWithinTwoSecondsUntilItDiesFiveTimesInA
         std::string png = shot();
         return !png.empty() && looksLikeSmoke(png, 0, kTopBar, kMonitorWidth,
                                               kMonitorHeight - kTopBar, expected, &seen);
-      })) << described(seen);
+      })) << described(seen) << input->helper.errors();
     }
   }
   // The fifth death within the minute: given up on.
@@ -442,7 +445,12 @@ TEST_F(GnomeExtension, AnotherClientWithWispsAppIdIsNotPutInTheBackground) {
   // Under load the window may come first several times over.
   for (int attempt = 0; attempt < 20 && !held; ++attempt) {
     ASSERT_TRUE(session->switchExtension(true));
-    std::vector<pid_t> wisps = wispsOf(*session);
+    // GNOME 45 and later enable an extension after answering (its module
+    // loads asynchronously): Wisps is looked for closely until it comes.
+    std::vector<pid_t> wisps;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((wisps = wispsOf(*session)).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(wisps.size(), 1u);
     kill(wisps[0], SIGSTOP);
     if (windowsOf(*session, kAppId).empty()) {

@@ -25,6 +25,13 @@ const int kMonitorWidth = 1280, kMonitorHeight = 720;
 // if the test itself is killed first, as by ctest's time-out.
 const char* const kLifetimeSeconds = "90";
 const int kStartTimeoutMs = 20000;
+// PipeWire and its session manager, which links the screen cast to its
+// readers. NOTE: WirePlumber 0.5 (Debian 13) ends at once when PipeWire's
+// socket is not there yet, which a loaded machine often gives; started
+// together, the screen cast then never sends a picture. So it waits.
+const char* const kPipeWire =
+    "{ pipewire & while [ ! -S \"$XDG_RUNTIME_DIR/pipewire-0\" ]; do sleep 0.02; done; "
+    "wireplumber & }";
 
 inline bool installed(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -42,8 +49,7 @@ struct MutterSession : BusSession {
     // database to write, a HOME and runtime folder of its own.
     start(kLifetimeSeconds, {"GSETTINGS_BACKEND=memory", "DISPLAY=" + x11Display},
           x11Display.empty()
-              ? "{ pipewire & wireplumber & } && exec mutter --headless --wayland "
-                "--no-x11 --virtual-monitor " +
+              ? std::string(kPipeWire) + " && exec mutter --headless --wayland --no-x11 --virtual-monitor " +
                     std::to_string(kMonitorWidth) + "x" + std::to_string(kMonitorHeight) +
                     " --wayland-display " + kSocket
               : std::string("exec mutter --x11 --replace"));

@@ -1,8 +1,8 @@
-// GNOME Shell 43 headless on virtual monitors, in a D-Bus session of its own
+// GNOME Shell (43 or 48) headless on virtual monitors, in a D-Bus session of its own
 // with a private system bus (without one it exits at start looking for
 // logind), settings from a keyfile, PipeWire for its screen cast, and the
-// extensions on XDG_DATA_DIRS: Wisps' from the build tree and the tests'
-// own (gnome/share: the overview hidden at start, windows listed and
+// extensions on XDG_DATA_DIRS, both built in the Shell's form: Wisps' and
+// the tests' own (gnome/test_extension: the overview hidden at start, windows listed and
 // maximized on request over the bus as org.example.WispsTest).
 #pragma once
 
@@ -58,7 +58,7 @@ struct ShellSession : BusSession {
                ":/usr/share"},
           "dbus-daemon --nofork --nopidfile --config-file='" + dir +
               "/system.conf' & while [ ! -S '" + systemBus +
-              "' ]; do sleep 0.05; done; { pipewire & wireplumber & } && exec gnome-shell "
+              "' ]; do sleep 0.05; done; " + kPipeWire + " && exec gnome-shell "
               "--headless --wayland --no-x11 --wayland-display " +
               kShellSocket + virtualMonitors);
     eventually(kStartTimeoutMs, [&] {

@@ -2,10 +2,8 @@
 // window's place in the scene, maximize another client's window), offered
 // on the session bus as org.example.WispsTest, and the overview the Shell
 // starts in hidden.
-'use strict';
-
-const { Gio, GLib, Meta } = imports.gi;
-const Main = imports.ui.main;
+// Joined after the Shell's form (packaging/gnome-shell/imports.js.in or
+// modules.js.in), which brings Gio, GLib, Meta and Main.
 
 const INTERFACE = `<node><interface name="org.example.WispsTest">
   <method name="Windows"><arg type="s" direction="out"/></method>
@@ -87,8 +85,4 @@ class TestExtension {
         if (this._startup)
             Main.layoutManager.disconnect(this._startup);
     }
-}
-
-function init() {
-    return new TestExtension();
 }
