@@ -5,6 +5,7 @@
 
 /// The causes, one bit each; a host sets those it can hear of.
 enum HiddenBy : unsigned {
+  kHiddenNothing = 0u,    // a wait descriptor that only wakes the host
   kHiddenUnmapped = 1u,   // the window is not on the screen (unmapped, minimised)
   kHiddenCovered = 2u,    // other windows cover all of it
   kHiddenScreenOff = 4u,  // the monitors are powered off

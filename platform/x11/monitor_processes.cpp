@@ -7,10 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
 const char kAssignmentVariable[] = "WISPS_X11_MONITOR";
+const char kFirstVariable[] = "WISPS_X11_FIRST";
 
 pid_t startMonitorProcess(const MonitorProcesses& processes, const MonitorAssignment& assignment) {
   char value[128];
@@ -18,6 +21,9 @@ pid_t startMonitorProcess(const MonitorProcesses& processes, const MonitorAssign
                 assignment.area.width, assignment.area.height, assignment.pointerX,
                 assignment.pointerY);
   // It outlives the first process, and takes over its role (monitor_takeover).
+  // The first's id comes in the environment: a child that starts after the
+  // first has gone would take its new parent for it.
+  setenv(kFirstVariable, std::to_string(getpid()).c_str(), 1);
   return startProgram(processes.arguments, kAssignmentVariable, value, WithParent::Outlives);
 }
 
@@ -38,6 +44,14 @@ bool assignedMonitor(MonitorAssignment* out, bool* malformed) {
   }
   *out = got;
   return true;
+}
+
+pid_t firstProcessId() {
+  const char* value = std::getenv(kFirstVariable);
+  char* end = nullptr;
+  long pid = value ? std::strtol(value, &end, 10) : 0;
+  if (!value || *end || pid <= 1) return getppid();  // started by hand: the parent
+  return static_cast<pid_t>(pid);
 }
 
 namespace {

@@ -31,6 +31,9 @@ const int kMonitorCheckMs = 500;
 /// Whether this process was started for one monitor; false for the first
 /// (or only) process. A malformed assignment is refused with a reason.
 bool assignedMonitor(MonitorAssignment* out, bool* malformed);
+/// In a monitor's process, the first process's id as it was given at the
+/// start (the parent, while it lasts; a parent gone is not it).
+pid_t firstProcessId();
 /// A process for every monitor of `layout` but the first: those whose
 /// monitor is gone are ended, those whose monitor stays carry on, and a new
 /// monitor gets a new one.

@@ -7,6 +7,7 @@
 #include "platform/non_windows/tick_schedule.h"
 #include "platform/non_windows/visibility.h"
 #include "platform/x11/monitor_following.h"
+#include "platform/x11/monitor_takeover.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/window_following.h"
 
@@ -55,6 +56,8 @@ bool translateInput(const X11Window& window, const XEvent& event, InputEvent* in
 }
 
 void handleEvent(X11Host* host, const XEvent& event) {
+  // The leader's window is another's: none of its events is ours.
+  if (followLeaderEvent(&host->plan.takeover, event)) return;
   if (host->plan.followsMonitors && monitorsMayHaveChanged(host->window.display, event)) {
     noteMonitorsChanged(&host->plan);
     return;

@@ -63,6 +63,8 @@ bool startSaver(X11Host* host) {
   host->wanted = SettlingSize{window.width, window.height, 0};
   host->power = watchScreenPower(window.display);
   if (host->plan.perMonitor) joinSaverGroup(&host->plan.takeover, window, host->plan.followsMonitors);
+  if (host->plan.perMonitor && !host->plan.followsMonitors)
+    addPauseSource(&host->pauses, firstProcessSource(&host->plan.takeover), &host->visibility);
   // A window given to us may be hidden already; the covering is heard of
   // only when it changes.
   noteHiddenBy(host, kHiddenUnmapped, !windowViewable(window.display, window.window));
@@ -86,6 +88,7 @@ bool endHost(X11Host* host) {
   endMonitorProcesses(&host->plan.others);
   endFellowSavers(host->plan.takeover, host->window);
   clearPauseSources(&host->pauses);
+  leaveSaverGroup(&host->plan.takeover);
   endPowerSource(&host->supply);
   if (host->saver) destroySaverWindow(host->saver);
   host->saver = nullptr;

@@ -47,5 +47,5 @@ struct X11Host {
   MonitorPlan plan;
   FramePace pace;
   PowerSource supply;    // the power rules
-  PauseSources pauses;   // the power supply
+  PauseSources pauses;   // the power supply; the first process's end
 };

@@ -5,6 +5,8 @@
 #include "x11_monitors.h"
 
 #include "pictures.h"
+#include "process_cpu.h"
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,6 +75,137 @@ TEST_F(TwoMonitors, TheFirstProcessKilledLeavesTheOthersSaverWhichTakesTheInput)
       << "a key did not end the saver left";
   EXPECT_FALSE(windowAlive(server.display, right));
   if (processRunning(rightPid)) kill(rightPid, SIGKILL);
+}
+
+// The other monitor's saver, its window covered, sleeps: not one wake-up
+// over three seconds while the first lasts (it hears of the first's end
+// on a descriptor, not by looking), and still takes the input at once when
+// the first is killed.
+TEST_F(TwoMonitors, AHiddenOtherMonitorsSaverSleepsUntilTheFirstProcessEnds) {
+  xdotool("mousemove 100 100");
+  start({"-s"});
+  std::vector<Window> windows = awaitWindows(2);
+  ASSERT_EQ(windows.size(), 2u) << wisps.errors();
+  pid_t rightPid = pidOf(windowOver(windows, kRight));
+  ASSERT_GT(rightPid, 0);
+  ASSERT_TRUE(smokeCentredOn(kRight));
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  Window cover = XCreateWindow(server.display, root(), kRight.x, kRight.y, kRight.width,
+                               kRight.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect, &attributes);
+  XMapRaised(server.display, cover);
+  XSync(server.display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a frame under way ends
+  WaitCost cost = costOfWaiting(rightPid, 3);
+  std::printf("other monitor's saver covered, 3 s: %.3f s of CPU, %ld wake-ups\n",
+              cost.cpuSeconds, cost.wakeUps);
+  ASSERT_GE(cost.wakeUps, 0) << "cannot read the wake-ups of " << rightPid;
+  EXPECT_EQ(cost.wakeUps, 0) << "the hidden saver woke while its first lasted";
+  EXPECT_LT(cost.cpuSeconds, 0.005);
+  wisps.signal(SIGKILL);
+  ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
+  auto keyboardHeld = [&] {
+    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
+    XSync(server.display, False);
+    return got == AlreadyGrabbed;
+  };
+  EXPECT_TRUE(eventually(3000, keyboardHeld)) << "the hidden saver did not take the keyboard over";
+  xdotool("key space");
+  EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !processRunning(rightPid); }))
+      << "a key did not end the hidden saver left";
+  if (processRunning(rightPid)) kill(rightPid, SIGKILL);
+}
+
+// A monitor's process started by hand knows whether its first process has
+// gone before it looked: one that has ended, or one alive but not its parent
+// (gone, its id taken again), makes it take the input at once; its parent
+// named first leaves the input alone.
+TEST_F(TwoMonitors, AMonitorsProcessWhoseFirstIsGoneAtItsStartTakesTheInput) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  pid_t stranger = fork();
+  if (stranger == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(stranger, 0);
+  struct Case {
+    const char* what;
+    pid_t first;
+    bool takesInput;
+  } cases[] = {{"first ended", ended, true},
+               {"first not the parent", stranger, true},
+               {"first the parent", getpid(), false}};
+  auto keyboardHeld = [&] {
+    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
+    XSync(server.display, False);
+    return got == AlreadyGrabbed;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildProcess saver;
+    ASSERT_TRUE(saver.start({WISPS_BINARY, "-s"},
+                            {"DISPLAY=" + server.name, "WISPS_X11_MONITOR=1920,0,1280,1024,100,100",
+                             "WISPS_X11_FIRST=" + std::to_string(c.first)}));
+    ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return awaitWindows(1).size() == 1; }))
+        << saver.errors();
+    EXPECT_EQ(eventually(1500, keyboardHeld), c.takesInput) << saver.errors();
+    saver.signal(SIGTERM);
+    EXPECT_TRUE(saver.waitFor(kExitTimeoutMs)) << "it did not end on SIGTERM";
+    EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return awaitWindows(0).empty(); }));
+  }
+  kill(stranger, SIGKILL);
+  waitpid(stranger, nullptr, 0);
+}
+
+// Two monitors' processes left by their first: one leads, and the other,
+// hidden, sleeps while the leader lasts (not one wake-up in three seconds)
+// and takes the input over when the leader is killed too.
+TEST_F(TwoMonitors, TheNextSaverTakesTheInputWhenTheLeaderGoesAndSleepsTillThen) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  auto keyboardHeld = [&] {
+    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
+    XSync(server.display, False);
+    return got == AlreadyGrabbed;
+  };
+  auto startOn = [&](ChildProcess* saver, const char* area) {
+    return saver->start({WISPS_BINARY, "-s"},
+                        {"DISPLAY=" + server.name, std::string("WISPS_X11_MONITOR=") + area,
+                         "WISPS_X11_FIRST=" + std::to_string(ended)});
+  };
+  ChildProcess leader, next;
+  ASSERT_TRUE(startOn(&leader, "0,0,1920,1080,100,100"));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, keyboardHeld)) << leader.errors();
+  ASSERT_TRUE(startOn(&next, "1920,0,1280,1024,100,100"));
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return awaitWindows(2).size() == 2; }))
+      << next.errors();
+  ASSERT_TRUE(smokeCentredOn(kRight));
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  Window cover = XCreateWindow(server.display, root(), 0, 0, 3200, 1080, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+  XMapRaised(server.display, cover);
+  XSync(server.display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a frame under way ends
+  WaitCost cost = costOfWaiting(next.pid, 3);
+  std::printf("the next saver covered, 3 s: %.3f s of CPU, %ld wake-ups\n", cost.cpuSeconds,
+              cost.wakeUps);
+  ASSERT_GE(cost.wakeUps, 0);
+  EXPECT_EQ(cost.wakeUps, 0) << "the next saver woke while the leader lasted";
+  leader.signal(SIGKILL);
+  ASSERT_TRUE(leader.waitFor(kExitTimeoutMs));
+  EXPECT_TRUE(eventually(1000, keyboardHeld)) << "the next saver did not take the keyboard over";
+  xdotool("key space");
+  EXPECT_TRUE(next.waitFor(kExitTimeoutMs)) << "a key did not end the next saver";
 }
 
 // The pointer's move is measured in root coordinates from where it was when
