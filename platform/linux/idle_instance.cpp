@@ -4,6 +4,7 @@
 #include "platform/linux/idle_instance.h"
 
 #include "platform/non_windows/child_processes.h"
+#include "platform/non_windows/process_id.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -28,19 +29,6 @@ std::string displayPart() {
     part += fits ? c : '_';
   }
   return part;
-}
-
-// /proc's name of process `pid`, or "".
-std::string processName(uint32_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/comm";
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return "";
-  char text[64] = {0};
-  if (!std::fgets(text, sizeof text, file)) text[0] = 0;
-  std::fclose(file);
-  std::string name = text;
-  while (!name.empty() && name.back() == '\n') name.pop_back();
-  return name;
 }
 
 std::string heldLine(uint32_t pid) {

@@ -2,6 +2,8 @@
 // savers take, and names the owner with its own way of running Wisps.
 #include "platform/linux/savers_in_charge.h"
 
+#include "platform/non_windows/process_id.h"
+
 #include <systemd/sd-bus.h>
 
 #include <cstdint>
@@ -48,16 +50,7 @@ bool nameOwned(sd_bus* bus, const char* name) {
 std::string ownerProcess(sd_bus* bus, const char* name) {
   uint32_t pid = 0;
   if (!askBus(bus, "GetConnectionUnixProcessID", name, "u", &pid)) pid = 0;
-  if (pid == 0) return "";
-  std::string path = "/proc/" + std::to_string(pid) + "/comm";
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return "";
-  char text[64] = {0};
-  if (!std::fgets(text, sizeof text, file)) text[0] = 0;
-  std::fclose(file);
-  std::string comm = text;
-  while (!comm.empty() && (comm.back() == '\n' || comm.back() == ' ')) comm.pop_back();
-  return comm;
+  return pid ? processName(pid) : "";
 }
 
 std::string freedesktopOwnerLine(const std::string& owner) {

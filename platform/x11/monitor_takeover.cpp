@@ -6,6 +6,7 @@
 // (its DestroyNotify on their own connection) to try the grab again.
 #include "platform/x11/monitor_takeover.h"
 
+#include "platform/non_windows/process_id.h"
 #include "platform/x11/monitor_processes.h"
 #include "platform/x11/x11_display.h"
 
@@ -39,18 +40,6 @@ unsigned long cardinalOf(Display* display, Window window, Atom name) {
   return value;
 }
 
-// /proc's name of a process, to be sure a window's pid is one of ours.
-std::string nameOf(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/comm";
-  char text[32] = {0};
-  if (FILE* file = std::fopen(path.c_str(), "r")) {
-    if (!std::fgets(text, sizeof text, file)) text[0] = 0;
-    std::fclose(file);
-  }
-  std::string name = text;
-  if (!name.empty() && name.back() == '\n') name.pop_back();
-  return name;
-}
 
 // One try at the keyboard and the pointer: both, or neither.
 bool grabInput(const X11Window& window) {
@@ -197,10 +186,10 @@ void endFellowSavers(const MonitorTakeover& takeover, const X11Window& window) {
   if (group == None || pidName == None) return;
   unsigned int count = 0;
   Window* fellows = fellowWindows(takeover, window, &count, group);
-  std::string ownName = nameOf(getpid());
+  std::string ownName = processName(static_cast<uint32_t>(getpid()));
   for (unsigned int i = 0; i < count; ++i) {
     pid_t pid = static_cast<pid_t>(cardinalOf(display, fellows[i], pidName));
-    if (pid > 0 && pid != getpid() && nameOf(pid) == ownName) kill(pid, SIGTERM);
+    if (pid > 0 && pid != getpid() && processName(static_cast<uint32_t>(pid)) == ownName) kill(pid, SIGTERM);
   }
   if (fellows) XFree(fellows);
 }
