@@ -172,22 +172,29 @@ bool parseMode(int argc, char** argv, CommandLine* command, std::string* error) 
 
 enum class Taken { No, Yes, Wrong };
 
+// NAME VALUE or NAME=VALUE at argv[*at]: Yes with its value (and *at on
+// the value), Wrong when NAME ends the line, No when it is another argument.
+Taken takeValue(int argc, char** argv, int* at, const std::string& name, std::string* value) {
+  std::string arg = argv[*at];
+  if (arg == name) {
+    if (*at + 1 >= argc) return Taken::Wrong;
+    *value = argv[++*at];
+    return Taken::Yes;
+  }
+  if (arg.rfind(name + "=", 0) != 0) return Taken::No;
+  *value = arg.substr(name.size() + 1);
+  return Taken::Yes;
+}
+
 // --wallpaper-layer NAME or --wallpaper-layer=NAME at argv[*at], taken with
 // its value; Wrong (and why in `error`) when it is one but not right.
 Taken takeWallpaperLayer(int argc, char** argv, int* at, std::string* layer, std::string* error) {
-  std::string arg = argv[*at];
-  const std::string name = "--wallpaper-layer";
   std::string value;
-  if (arg == name) {
-    if (*at + 1 >= argc) {
-      *error = "missing layer after --wallpaper-layer (bottom or background)";
-      return Taken::Wrong;
-    }
-    value = argv[++*at];
-  } else if (arg.rfind(name + "=", 0) == 0) {
-    value = arg.substr(name.size() + 1);
-  } else {
-    return Taken::No;
+  Taken taken = takeValue(argc, argv, at, "--wallpaper-layer", &value);
+  if (taken == Taken::No) return taken;
+  if (taken == Taken::Wrong) {
+    *error = "missing layer after --wallpaper-layer (bottom or background)";
+    return taken;
   }
   if (value != "bottom" && value != "background") {
     *error = "not a wallpaper layer: '" + printable(value) + "' (bottom or background)";
@@ -204,19 +211,13 @@ Taken takeWallpaperLayer(int argc, char** argv, int* at, std::string* layer, std
 // The power and pace options, --fps N and --on-battery WHAT (or with '='),
 // at argv[*at]: Wrong when one is there but not right.
 Taken takePace(int argc, char** argv, int* at, FramePace* pace, bool* given, std::string* error) {
-  std::string arg = argv[*at];
   for (const std::string name : {"--fps", "--on-battery"}) {
     std::string value;
-    if (arg == name) {
-      if (*at + 1 >= argc) {
-        *error = "missing value after " + name;
-        return Taken::Wrong;
-      }
-      value = argv[++*at];
-    } else if (arg.rfind(name + "=", 0) == 0) {
-      value = arg.substr(name.size() + 1);
-    } else {
-      continue;
+    Taken taken = takeValue(argc, argv, at, name, &value);
+    if (taken == Taken::No) continue;
+    if (taken == Taken::Wrong) {
+      *error = "missing value after " + name;
+      return taken;
     }
     *given = true;
     bool read = name == "--fps" ? readFps(value, name, &pace->fps, error)
