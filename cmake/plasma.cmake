@@ -3,6 +3,13 @@
 # this module links Qt; the wisps program does not.
 set(WISPS_PLASMA AUTO CACHE STRING "Build the Plasma wallpaper: ON, OFF or AUTO (where Qt 5 Quick is found)")
 set_property(CACHE WISPS_PLASMA PROPERTY STRINGS ON OFF AUTO)
+# The module is loaded into plasmashell, which is not built with the
+# sanitizers' runtime (an instrumented plugin stops it at load): a sanitized
+# build leaves it to the plain one, where its tests run.
+if(WISPS_SANITIZE AND WISPS_PLASMA STREQUAL "AUTO")
+  message(STATUS "Sanitized build: the Plasma wallpaper is not built (plasmashell would load it)")
+  set(WISPS_PLASMA OFF)
+endif()
 if(WISPS_PLASMA STREQUAL "AUTO")
   find_package(Qt5 5.15 QUIET COMPONENTS Quick Qml)
   if(Qt5Quick_FOUND AND Qt5Qml_FOUND)
