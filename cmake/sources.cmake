@@ -167,6 +167,7 @@ set(WISPS_PARSER_SOURCES
   platform/x11/window_ids.cpp
   platform/headless/headless_options.cpp
   platform/non_windows/run_settings.cpp
+  platform/non_windows/frame_pace.cpp
   platform/non_windows/message_text.cpp
   platform/win32/saver_switches.cpp
 )
