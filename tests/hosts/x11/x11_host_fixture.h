@@ -39,6 +39,14 @@ class X11HostOn : public ::testing::Test {
 
   Window root() const { return DefaultRootWindow(server.display); }
 
+  /// Whether another client holds the keyboard (a saver's grab).
+  bool keyboardHeld() const {
+    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
+    XSync(server.display, False);
+    return got == AlreadyGrabbed;
+  }
+
   XWindowAttributes geometry(Window window) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(server.display, window, &attributes);

@@ -57,13 +57,7 @@ TEST_F(TwoMonitors, TheFirstProcessKilledLeavesTheOthersSaverWhichTakesTheInput)
   ASSERT_TRUE(smokeCentredOn(kRight));
   wisps.signal(SIGKILL);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
-  auto keyboardHeld = [&] {
-    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
-    XSync(server.display, False);
-    return got == AlreadyGrabbed;
-  };
-  EXPECT_TRUE(eventually(3000, keyboardHeld)) << "nobody took the keyboard over";
+  EXPECT_TRUE(eventually(3000, [&] { return keyboardHeld(); })) << "nobody took the keyboard over";
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ASSERT_TRUE(processRunning(rightPid)) << "the right monitor's saver ended with the first";
   EXPECT_TRUE(windowAlive(server.display, right));
@@ -105,13 +99,7 @@ TEST_F(TwoMonitors, AHiddenOtherMonitorsSaverSleepsUntilTheFirstProcessEnds) {
   EXPECT_LT(cost.cpuSeconds, 0.005);
   wisps.signal(SIGKILL);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
-  auto keyboardHeld = [&] {
-    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
-    XSync(server.display, False);
-    return got == AlreadyGrabbed;
-  };
-  EXPECT_TRUE(eventually(3000, keyboardHeld)) << "the hidden saver did not take the keyboard over";
+  EXPECT_TRUE(eventually(3000, [&] { return keyboardHeld(); })) << "the hidden saver did not take the keyboard over";
   xdotool("key space");
   EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return !processRunning(rightPid); }))
       << "a key did not end the hidden saver left";
@@ -140,12 +128,6 @@ TEST_F(TwoMonitors, AMonitorsProcessWhoseFirstIsGoneAtItsStartTakesTheInput) {
   } cases[] = {{"first ended", ended, true},
                {"first not the parent", stranger, true},
                {"first the parent", getpid(), false}};
-  auto keyboardHeld = [&] {
-    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
-    XSync(server.display, False);
-    return got == AlreadyGrabbed;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ChildProcess saver;
@@ -154,7 +136,7 @@ TEST_F(TwoMonitors, AMonitorsProcessWhoseFirstIsGoneAtItsStartTakesTheInput) {
                              "WISPS_X11_FIRST=" + std::to_string(c.first)}));
     ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return awaitWindows(1).size() == 1; }))
         << saver.errors();
-    EXPECT_EQ(eventually(1500, keyboardHeld), c.takesInput) << saver.errors();
+    EXPECT_EQ(eventually(1500, [&] { return keyboardHeld(); }), c.takesInput) << saver.errors();
     saver.signal(SIGTERM);
     EXPECT_TRUE(saver.waitFor(kExitTimeoutMs)) << "it did not end on SIGTERM";
     EXPECT_TRUE(eventually(kExitTimeoutMs, [&] { return awaitWindows(0).empty(); }));
@@ -171,12 +153,6 @@ TEST_F(TwoMonitors, TheNextSaverTakesTheInputWhenTheLeaderGoesAndSleepsTillThen)
   if (ended == 0) _exit(0);
   ASSERT_GT(ended, 0);
   waitpid(ended, nullptr, 0);
-  auto keyboardHeld = [&] {
-    int got = XGrabKeyboard(server.display, root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (got == GrabSuccess) XUngrabKeyboard(server.display, CurrentTime);
-    XSync(server.display, False);
-    return got == AlreadyGrabbed;
-  };
   auto startOn = [&](ChildProcess* saver, const char* area) {
     return saver->start({WISPS_BINARY, "-s"},
                         {"DISPLAY=" + server.name, std::string("WISPS_X11_MONITOR=") + area,
@@ -184,7 +160,7 @@ TEST_F(TwoMonitors, TheNextSaverTakesTheInputWhenTheLeaderGoesAndSleepsTillThen)
   };
   ChildProcess leader, next;
   ASSERT_TRUE(startOn(&leader, "0,0,1920,1080,100,100"));
-  ASSERT_TRUE(eventually(kPictureTimeoutMs, keyboardHeld)) << leader.errors();
+  ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return keyboardHeld(); })) << leader.errors();
   ASSERT_TRUE(startOn(&next, "1920,0,1280,1024,100,100"));
   ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return awaitWindows(2).size() == 2; }))
       << next.errors();
@@ -203,7 +179,7 @@ TEST_F(TwoMonitors, TheNextSaverTakesTheInputWhenTheLeaderGoesAndSleepsTillThen)
   EXPECT_EQ(cost.wakeUps, 0) << "the next saver woke while the leader lasted";
   leader.signal(SIGKILL);
   ASSERT_TRUE(leader.waitFor(kExitTimeoutMs));
-  EXPECT_TRUE(eventually(1000, keyboardHeld)) << "the next saver did not take the keyboard over";
+  EXPECT_TRUE(eventually(1000, [&] { return keyboardHeld(); })) << "the next saver did not take the keyboard over";
   xdotool("key space");
   EXPECT_TRUE(next.waitFor(kExitTimeoutMs)) << "a key did not end the next saver";
 }
