@@ -23,7 +23,7 @@ namespace {
 
 // What the session starts ends after this long even if the test itself is
 // killed first, as by ctest's time-out.
-const char* kLifetimeSeconds = "150";
+const char* kLifetimeSeconds = "300";
 const int kStartTimeoutMs = 20000;
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
@@ -44,7 +44,14 @@ int kwinVersion() {
 }
 
 KWinSession::KWinSession(int outputCount, int outputWidth, int outputHeight)
-    : outputs(outputCount), width(outputWidth), height(outputHeight) {
+    : KWinSession(std::vector<OutputSize>(outputCount, OutputSize{outputWidth, outputHeight})) {}
+
+KWinSession::KWinSession(const std::vector<OutputSize>& outputSizes)
+    : outputs(static_cast<int>(outputSizes.size())),
+      width(outputSizes.empty() ? 0 : outputSizes[0].width),
+      height(outputSizes.empty() ? 0 : outputSizes[0].height),
+      sizes(outputSizes) {
+  if (sizes.empty()) return;
   if (!makeFolder("wisps-kwin") || mkdir((dir + "/bin").c_str(), 0700) != 0) return;
   // The installed binary has a file capability (to raise its own limits),
   // which a container refuses to exec. A plain copy runs; it keeps the name
@@ -67,14 +74,25 @@ KWinSession::KWinSession(int outputCount, int outputWidth, int outputHeight)
   std::string size = " --output-count " + std::to_string(outputs) + " --width " + std::to_string(width) +
                      " --height " + std::to_string(height);
   std::string backend = " --virtual" + size;
-  const bool nested = kwinVersion() >= 6;
+  int screenHeight = 0;
+  bool sameSizes = true;
+  for (const OutputSize& output : sizes) {
+    screenHeight = std::max(screenHeight, output.height);
+    sameSizes = sameSizes && output.width == width && output.height == height;
+  }
+  // KWin's windowed backend follows its output windows' sizes: each starts
+  // at the first output's size, and placeOutputWindows gives it its own.
+  // NOTE: KWin 5 composits there with QPainter (Xvfb's EGL cannot bind
+  // pixmaps), and has no ScreenShot2 then: the pictures come from the X
+  // server, as KWin 6's.
+  const bool nested = kwinVersion() >= 6 || !sameSizes;
   if (nested) {
-    xserver = std::make_unique<XvfbServer>(outputs * width, height);
+    xserver = std::make_unique<XvfbServer>(outputX(outputs), screenHeight);
     if (!xserver->running()) return;
     backend = " --x11-display " + xserver->name + size;
     // NOTE: KWin 6.3 refuses the fake input to the helper here in spite
     // of its menu entry; KWin's own switch for tests lets clients have it.
-    settings.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
+    if (kwinVersion() >= 6) settings.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
   }
   start(kLifetimeSeconds, settings,
         "exec " + quoted(kwin) + backend + " --socket " + socket +
@@ -88,13 +106,35 @@ KWinSession::KWinSession(int outputCount, int outputWidth, int outputHeight)
     if (address.empty() || access((runtimeDir() + "/" + socket).c_str(), F_OK) != 0) return false;
     if (nested && !placeOutputWindows()) return false;
     busAddress = address;
-    if (!screenshotFile(0).empty()) return true;
+    if (!screenshotFile(0).empty() && (sameSizes || outputsSized())) return true;
     busAddress.clear();
     return false;
   });
 }
 
+bool KWinSession::outputsSized() const {
+  // KWin's own account of its outputs: "Geometry: X,Y,WxH" for each.
+  std::string answer = dir + "/support.out";
+  if (run("gdbus call --session --dest org.kde.KWin --object-path /KWin --method "
+          "org.kde.KWin.supportInformation > " + quoted(answer) + " 2>/dev/null") != 0)
+    return false;
+  std::string text = readFile(answer);
+  for (int output = 0; output < outputs; ++output) {
+    std::string geometry = "Geometry: " + std::to_string(outputX(output)) + ",0," +
+                           std::to_string(sizes[output].width) + "x" + std::to_string(sizes[output].height);
+    if (text.find(geometry) == std::string::npos) return false;
+  }
+  return true;
+}
+
+int KWinSession::outputX(int output) const {
+  int x = 0;
+  for (int i = 0; i < output && i < outputs; ++i) x += sizes[i].width;
+  return x;
+}
+
 bool KWinSession::placeOutputWindows() {
+  if (outputWindowsPlaced) return true;
   Display* display = xserver->display;
   Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
   unsigned count = 0;
@@ -110,9 +150,12 @@ bool KWinSession::placeOutputWindows() {
   if (children) XFree(children);
   if (static_cast<int>(windows.size()) != outputs) return false;
   std::sort(windows.begin(), windows.end());
-  for (size_t i = 0; i < windows.size(); ++i) XMoveWindow(display, windows[i], static_cast<int>(i) * width, 0);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    int output = static_cast<int>(i);
+    XMoveResizeWindow(display, windows[i], outputX(output), 0, sizes[i].width, sizes[i].height);
+  }
   XSync(display, False);
-  return true;
+  return outputWindowsPlaced = true;
 }
 
 // The bus and KWin go after Plasma, as BusSession ends.
@@ -150,7 +193,8 @@ std::string KWinSession::screenshotFile(int output) const {
 
 bool KWinSession::writeXPicture(int output, const std::string& path) const {
   Display* display = xserver->display;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), output * width, 0, width, height, AllPlanes,
+  const int width = sizes[output].width, height = sizes[output].height;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), outputX(output), 0, width, height, AllPlanes,
                             ZPixmap);
   if (!image) return false;
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);

@@ -23,15 +23,29 @@ int kwinVersion();
 inline const char* const kKWinEveryWindow =
     "for (const window of (workspace.windowList ? workspace.windowList() : workspace.clientList()))";
 
+/// One output's size in pixels.
+struct OutputSize {
+  int width = 0, height = 0;
+};
+
 /// KWin on a bus of its own; its folder (`dir`) also holds bin/, KWin's copy.
 struct KWinSession : BusSession {
   std::string busAddress;
   std::string socket = "wayland-wisps-kwin";
-  int outputs = 0, width = 0, height = 0;
-  std::unique_ptr<XvfbServer> xserver;  // KWin 6's outputs, side by side
+  int outputs = 0, width = 0, height = 0;  // the first output's size
+  std::vector<OutputSize> sizes;           // every output's, left to right
+  // KWin 6's outputs, and KWin 5's when their sizes differ, side by side:
+  // KWin's virtual outputs all have one size.
+  std::unique_ptr<XvfbServer> xserver;
 
   /// Starts KWin with `outputs` outputs of `width` x `height`, side by side.
   explicit KWinSession(int outputs = 1, int width = 640, int height = 480);
+  /// Starts KWin with outputs of these sizes, side by side, tops aligned.
+  explicit KWinSession(const std::vector<OutputSize>& sizes);
+  /// Where output `output` starts, in the compositor's coordinates.
+  int outputX(int output) const;
+  /// Whether KWin has every output at its place and size.
+  bool outputsSized() const;
   ~KWinSession();
   bool running() const { return !busAddress.empty(); }
   /// What a client needs to reach this compositor and its bus.
@@ -54,6 +68,7 @@ struct KWinSession : BusSession {
   /// KWin 6's output windows placed side by side on the X screen, once
   /// they are all up; whether they are.
   bool placeOutputWindows();
+  bool outputWindowsPlaced = false;
   bool writeXPicture(int output, const std::string& path) const;
   /// Where Plasma's panel is, in the compositor's coordinates.
   struct Area {
