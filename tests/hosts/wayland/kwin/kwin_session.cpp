@@ -278,7 +278,9 @@ bool KWinSession::startPlasma(const std::vector<std::string>& environment) {
 }
 
 KWinInput::KWinInput(const KWinSession& session) {
-  commandPipe = session.dir + "/input-commands";
+  // A pipe of its own: a test may want a window from each of two helpers.
+  static int helpers = 0;
+  commandPipe = session.dir + "/input-commands-" + std::to_string(++helpers);
   if (mkfifo(commandPipe.c_str(), 0600) != 0) return;
   if (!helper.start({KWIN_INPUT_HELPER, commandPipe}, session.environment())) return;
   // Opening blocks until the helper opens its end; it does once bound.

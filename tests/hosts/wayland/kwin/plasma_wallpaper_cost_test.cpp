@@ -351,30 +351,33 @@ TEST_P(PlasmaCosts, SeenAndCoveredAgainstPlasmasOwn) {
   startShell(std::vector<OutputSize>(outputs, OutputSize{640, 480}), false);
   if (IsSkipped() || HasFatalFailure()) return;
   struct Figure {
-    double cpu, resident, proportional;
+    double cpu, resident, anonymous;
   };
-  auto measure = [&] { return Figure{shellCpu(), residentMiB(shell), proportionalMiB(shell)}; };
+  auto measure = [&] { return Figure{shellCpu(), residentMiB(shell), anonymousMiB(shell)}; };
   ASSERT_TRUE(useWallpaper(kImage));
   Figure image = measure();
   ASSERT_TRUE(useWallpaper(kColour));
   Figure colour = measure();
   ASSERT_TRUE(useWallpaper(kWisps));
   Figure seen = measure();
-  KWinInput input(session());
-  ASSERT_TRUE(input.ready()) << input.helper.errors();
-  for (int output = 0; output < outputs; ++output)
-    ASSERT_TRUE(input.send("window wisps-cover-" + std::to_string(output) + " 300 200"));
+  // A window for each output, from a helper each (a helper has one).
+  std::vector<std::unique_ptr<KWinInput>> inputs;
+  for (int output = 0; output < outputs; ++output) {
+    inputs.push_back(std::make_unique<KWinInput>(session()));
+    ASSERT_TRUE(inputs.back()->ready()) << inputs.back()->helper.errors();
+    ASSERT_TRUE(inputs.back()->send("window wisps-cover-" + std::to_string(output) + " 300 200"));
+  }
   // One window to each output, each maximized there.
   ASSERT_TRUE(session().runScript("var output = 0;\n" + std::string(kKWinEveryWindow) +
                                   "\n  if (window.normalWindow) { workspace.sendClientToScreen(window, output++);"
                                   " window.setMaximize(true, true); }\n"));
   Figure covered = measure();
-  std::printf("[ plasma %d output%s ] plasmashell CPU over 5 s, resident and proportional memory: picture %.2f s "
+  std::printf("[ plasma %d output%s ] plasmashell CPU over 5 s, resident and anonymous memory: picture %.2f s "
               "%.0f/%.0f MiB, colour %.2f s %.0f/%.0f MiB, Wisps seen %.2f s %.0f/%.0f MiB, Wisps covered %.2f s "
               "%.0f/%.0f MiB\n",
-              outputs, outputs > 1 ? "s" : "", image.cpu, image.resident, image.proportional, colour.cpu,
-              colour.resident, colour.proportional, seen.cpu, seen.resident, seen.proportional, covered.cpu,
-              covered.resident, covered.proportional);
+              outputs, outputs > 1 ? "s" : "", image.cpu, image.resident, image.anonymous, colour.cpu,
+              colour.resident, colour.anonymous, seen.cpu, seen.resident, seen.anonymous, covered.cpu,
+              covered.resident, covered.anonymous);
   EXPECT_GT(seen.cpu, colour.cpu + 0.5 * outputs) << "Wisps costs no more than a plain colour";
   EXPECT_LE(covered.cpu, colour.cpu + 0.02 * 5 * outputs) << "covered, Wisps goes on drawing";
 }
