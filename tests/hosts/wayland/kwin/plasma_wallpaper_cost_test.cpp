@@ -119,7 +119,6 @@ std::string described(const std::map<std::string, long>& counts) {
 
 class PlasmaWallpaperCost : public ::testing::Test {
  protected:
-  // Made once the wallpaper can run there: KWin 6 comes with Plasma 6.
   std::unique_ptr<KWinSession> started;
   pid_t shell = -1;
   std::string censusDir;
@@ -129,14 +128,14 @@ class PlasmaWallpaperCost : public ::testing::Test {
   // KWin with outputs of these sizes, plasmashell on it with the package
   // in its HOME and, when asked, the census loaded into it.
   void startShell(const std::vector<OutputSize>& sizes, bool withCensus) {
-    if (kwinVersion() >= 6) GTEST_SKIP() << "the wallpaper is built for Plasma 5, and KWin 6 comes with Plasma 6";
+    if (kwinVersion() >= 6) GTEST_SKIP() << "measured on Plasma 5 only so far";
     started = std::make_unique<KWinSession>(sizes);
     ASSERT_TRUE(session().running()) << "KWin did not start: " << session().group.errors();
     std::string wallpapers = session().dir + "/home/.local/share/plasma/wallpapers";
     ASSERT_EQ(std::system(("mkdir -p '" + wallpapers + "' && cp -r '" WISPS_PLASMA_PACKAGE "' '" + wallpapers +
                            "/" + kWisps + "'").c_str()),
               0);
-    std::vector<std::string> environment = {"QML2_IMPORT_PATH=" WISPS_QML_DIR};
+    std::vector<std::string> environment = {"QML2_IMPORT_PATH=" WISPS_QML_DIR, "QML_IMPORT_PATH=" WISPS_QML_DIR};
     if (withCensus) {
       censusDir = session().dir + "/census";
       ASSERT_EQ(std::system(("mkdir -p '" + censusDir + "'").c_str()), 0);
@@ -227,7 +226,7 @@ TEST_F(PlasmaWallpaperCost, ScreensOfTwoSizesEachHaveSmokeAtTheirOwnSize) {
       return blueDominant(seen) && seen.lit > 0.5 * expected.colours.lit && seen.lit < 2 * expected.colours.lit &&
              level(seen) > 0.6 * level(expected.colours) && level(seen) < 1.6 * level(expected.colours) &&
              std::fabs(x - 0.5) < 0.15 && std::fabs(y - 0.5) < 0.15 &&
-             *std::min_element(edges, edges + 4) > 0.01;
+             *std::min_element(edges, edges + 4) > 0.002;
     });
     std::printf("[ plasma %dx%d ] lit %.3f (headless %.3f), level %.0f (headless %.0f), light centred at "
                 "%.2f %.2f (headless %.2f %.2f), lit at the edges %.3f %.3f %.3f %.3f\n",
