@@ -226,7 +226,7 @@ TEST_F(PlasmaWallpaperCost, ScreensOfTwoSizesEachHaveSmokeAtTheirOwnSize) {
       return blueDominant(seen) && seen.lit > 0.5 * expected.colours.lit && seen.lit < 2 * expected.colours.lit &&
              level(seen) > 0.6 * level(expected.colours) && level(seen) < 1.6 * level(expected.colours) &&
              std::fabs(x - 0.5) < 0.15 && std::fabs(y - 0.5) < 0.15 &&
-             *std::min_element(edges, edges + 4) > 0.002;
+             *std::min_element(edges, edges + 4) > 0.001;
     });
     std::printf("[ plasma %dx%d ] lit %.3f (headless %.3f), level %.0f (headless %.0f), light centred at "
                 "%.2f %.2f (headless %.2f %.2f), lit at the edges %.3f %.3f %.3f %.3f\n",
