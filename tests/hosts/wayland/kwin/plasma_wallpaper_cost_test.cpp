@@ -128,7 +128,6 @@ class PlasmaWallpaperCost : public ::testing::Test {
   // KWin with outputs of these sizes, plasmashell on it with the package
   // in its HOME and, when asked, the census loaded into it.
   void startShell(const std::vector<OutputSize>& sizes, bool withCensus) {
-    if (kwinVersion() >= 6) GTEST_SKIP() << "measured on Plasma 5 only so far";
     started = std::make_unique<KWinSession>(sizes);
     ASSERT_TRUE(session().running()) << "KWin did not start: " << session().group.errors();
     std::string wallpapers = session().dir + "/home/.local/share/plasma/wallpapers";
@@ -366,9 +365,11 @@ TEST_P(PlasmaCosts, SeenAndCoveredAgainstPlasmasOwn) {
     ASSERT_TRUE(inputs.back()->ready()) << inputs.back()->helper.errors();
     ASSERT_TRUE(inputs.back()->send("window wisps-cover-" + std::to_string(output) + " 300 200"));
   }
-  // One window to each output, each maximized there.
+  // One window to each output, each maximized there: KWin 6 names an
+  // output by its object in workspace.screens, KWin 5 by its number.
   ASSERT_TRUE(session().runScript("var output = 0;\n" + std::string(kKWinEveryWindow) +
-                                  "\n  if (window.normalWindow) { workspace.sendClientToScreen(window, output++);"
+                                  "\n  if (window.normalWindow) { workspace.sendClientToScreen(window, "
+                                  "workspace.screens ? workspace.screens[output++] : output++);"
                                   " window.setMaximize(true, true); }\n"));
   Figure covered = measure();
   std::printf("[ plasma %d output%s ] plasmashell CPU over 5 s, resident and anonymous memory: picture %.2f s "
