@@ -32,7 +32,8 @@ struct OutputSize {
 struct KWinSession : BusSession {
   std::string busAddress;
   std::string socket = "wayland-wisps-kwin";
-  int outputs = 0, width = 0, height = 0;  // the first output's size
+  int outputs = 0;
+  int width = 0, height = 0;               // the first output's size
   std::vector<OutputSize> sizes;           // every output's, left to right
   // KWin 6's outputs, and KWin 5's when their sizes differ, side by side:
   // KWin's virtual outputs all have one size.
@@ -65,8 +66,9 @@ struct KWinSession : BusSession {
   /// `environment` is added to what it gets (QML2_IMPORT_PATH, say).
   bool startPlasma(const std::vector<std::string>& environment = {});
   ChildProcess plasma;
-  /// KWin 6's output windows placed side by side on the X screen, once
-  /// they are all up; whether they are.
+  /// The output windows (KWin 6's, or outputs of different sizes) placed
+  /// side by side on the X screen at their sizes, once they are all up;
+  /// whether they are.
   bool placeOutputWindows();
   bool outputWindowsPlaced = false;
   bool writeXPicture(int output, const std::string& path) const;

@@ -209,23 +209,25 @@ TEST_F(PlasmaWallpaperCost, ScreensOfTwoSizesEachHaveSmokeAtTheirOwnSize) {
     PngPicture picture;
     ScreenColours seen;
     double x = -1, y = -1, edges[4] = {};
+    bool edgeLit[4] = {};
     bool shown = eventually(kPictureTimeoutMs, [&] {
       if (!readPngFile(session().screenshotFile(output), &picture) || picture.width != width ||
           picture.height != height)
         return false;
       seen = pictureColours(picture, 0, 0, width, rows);
       lightCentre(picture, rows, &x, &y);
-      // Smoke out to every edge, as a saver of the output's own size
-      // draws it: one of another size leaves a band black.
+      // Smoke out to every edge now and then, as a saver of the output's
+      // own size draws it: one of another size leaves a band black.
       const int band = std::min(width, rows) / 8;
       edges[0] = pictureColours(picture, 0, 0, band, rows).lit;
       edges[1] = pictureColours(picture, width - band, 0, band, rows).lit;
       edges[2] = pictureColours(picture, 0, 0, width, band).lit;
       edges[3] = pictureColours(picture, 0, rows - band, width, band).lit;
+      for (int edge = 0; edge < 4; ++edge) edgeLit[edge] = edgeLit[edge] || edges[edge] > 0.005;
       return blueDominant(seen) && seen.lit > 0.5 * expected.colours.lit && seen.lit < 2 * expected.colours.lit &&
              level(seen) > 0.6 * level(expected.colours) && level(seen) < 1.6 * level(expected.colours) &&
              std::fabs(x - 0.5) < 0.15 && std::fabs(y - 0.5) < 0.15 &&
-             *std::min_element(edges, edges + 4) > 0.001;
+             std::all_of(edgeLit, edgeLit + 4, [](bool lit) { return lit; });
     });
     std::printf("[ plasma %dx%d ] lit %.3f (headless %.3f), level %.0f (headless %.0f), light centred at "
                 "%.2f %.2f (headless %.2f %.2f), lit at the edges %.3f %.3f %.3f %.3f\n",
