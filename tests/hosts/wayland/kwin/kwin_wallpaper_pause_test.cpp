@@ -1,7 +1,8 @@
 // `wisps --wallpaper` on KWin pauses under a maximized or full-screen
 // window through KWin's window list, which KWin grants through the menu
 // entry the install puts in place: on two outputs, only the covered one's
-// process stops drawing, and it draws again once the window is minimized.
+// process stops drawing, and it draws again once the window is minimized
+// or on a desktop not shown.
 // Without the entry it draws on, as before, and says nothing.
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
@@ -88,6 +89,12 @@ class KWinWallpaperPause : public ::testing::Test {
 const char* const kMaximize = "window.setMaximize(true, true);";
 const char* const kFullScreen = "window.setMaximize(false, false); window.fullScreen = true;";
 const char* const kMinimize = "window.fullScreen = false; window.setMaximize(true, true); window.minimized = true;";
+// Shown again, maximized, on the first desktop while a second is shown
+// (KWin 5 counts desktops, KWin 6 lists them as objects).
+const char* const kOtherDesktopShown =
+    "window.minimized = false; workspace.createDesktop(1, 'two');";
+const char* const kSecondDesktop =
+    "workspace.currentDesktop = typeof workspace.desktops == 'number' ? 2 : workspace.desktops[1];";
 
 TEST_F(KWinWallpaperPause, AMaximizedOrFullScreenWindowPausesItsOutputOnly) {
   installMenuEntry();
@@ -113,11 +120,17 @@ TEST_F(KWinWallpaperPause, AMaximizedOrFullScreenWindowPausesItsOutputOnly) {
     EXPECT_GE(now[1 - paused], 0.5 * seen[1 - paused]) << "the output beside the window paused too";
   }
 
-  ASSERT_TRUE(onTheWindow(kMinimize));
-  std::vector<double> after = costs();
-  std::printf("[ kwin pause ] CPU over %d s with the window minimized: %.2f s, %.2f s\n", kMeasureSeconds, after[0],
-              after[1]);
-  for (int output : {0, 1}) EXPECT_GE(after[output], 0.5 * seen[output]) << "process " << output << " stayed paused";
+  for (const auto& gone : {std::make_pair("minimized", kMinimize),
+                           std::make_pair("maximized on a desktop not shown", kOtherDesktopShown)}) {
+    SCOPED_TRACE(gone.first);
+    ASSERT_TRUE(onTheWindow(gone.second));
+    if (gone.second == kOtherDesktopShown) ASSERT_TRUE(session.runScript(kSecondDesktop));
+    std::vector<double> after = costs();
+    std::printf("[ kwin pause ] CPU over %d s with the window %s: %.2f s, %.2f s\n", kMeasureSeconds, gone.first,
+                after[0], after[1]);
+    for (int output : {0, 1})
+      EXPECT_GE(after[output], 0.5 * seen[output]) << "process " << output << " stayed paused";
+  }
   endWallpaper();
 }
 
