@@ -42,8 +42,12 @@ class KWinWallpaperPause : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(session.running()) << "KWin did not start: " << session.group.errors(); }
 
+  // NOTE: KDE Frameworks look at the menu folders at most every 1.5 s and
+  // KWin asks once per connection: the entry is given time to be seen
+  // before anything connects.
   void installMenuEntry() {
     std::ofstream(session.dir + "/home/.local/share/applications/wisps.desktop") << menuEntry();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   }
 
   // The wallpaper on both outputs, and a plain window above it.
@@ -134,11 +138,9 @@ TEST_F(KWinWallpaperPause, AMaximizedOrFullScreenWindowPausesItsOutputOnly) {
   endWallpaper();
 }
 
-// KWin 5.27 keeps its window list from a program without the entry; the
-// wallpaper draws on under the window and says nothing. (The KWin 6 tests
-// run with KWin's permission checks off.)
+// KWin keeps its window list from a program without the entry; the
+// wallpaper draws on under the window and says nothing.
 TEST_F(KWinWallpaperPause, WithoutItsMenuEntryItDrawsOnQuietly) {
-  if (kwinVersion() >= 6) GTEST_SKIP() << "KWin 6 runs here with its permission checks off";
   KWinInput input(session);
   startUnderAWindow(&input);
   if (HasFatalFailure()) return;
