@@ -1,8 +1,8 @@
 // `wisps --wallpaper` on KWin pauses under a maximized or full-screen
 // window through KWin's window list, which KWin grants through the menu
 // entry the install puts in place: on two outputs, only the covered one's
-// process stops drawing, and it draws again once the window is minimized
-// or on a desktop not shown.
+// process stops drawing, and it draws again once the window is minimized,
+// on a desktop not shown, or closed.
 // Without the entry it draws on, as before, and says nothing.
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
@@ -99,6 +99,8 @@ const char* const kOtherDesktopShown =
     "window.minimized = false; workspace.createDesktop(1, 'two');";
 const char* const kSecondDesktop =
     "workspace.currentDesktop = typeof workspace.desktops == 'number' ? 2 : workspace.desktops[1];";
+const char* const kFirstDesktop =
+    "workspace.currentDesktop = typeof workspace.desktops == 'number' ? 1 : workspace.desktops[0];";
 
 TEST_F(KWinWallpaperPause, AMaximizedOrFullScreenWindowPausesItsOutputOnly) {
   installMenuEntry();
@@ -128,13 +130,29 @@ TEST_F(KWinWallpaperPause, AMaximizedOrFullScreenWindowPausesItsOutputOnly) {
                            std::make_pair("maximized on a desktop not shown", kOtherDesktopShown)}) {
     SCOPED_TRACE(gone.first);
     ASSERT_TRUE(onTheWindow(gone.second));
-    if (gone.second == kOtherDesktopShown) ASSERT_TRUE(session.runScript(kSecondDesktop));
+    if (gone.second == kOtherDesktopShown) {
+      ASSERT_TRUE(session.runScript(kSecondDesktop));
+    }
     std::vector<double> after = costs();
     std::printf("[ kwin pause ] CPU over %d s with the window %s: %.2f s, %.2f s\n", kMeasureSeconds, gone.first,
                 after[0], after[1]);
     for (int output : {0, 1})
       EXPECT_GE(after[output], 0.5 * seen[output]) << "process " << output << " stayed paused";
   }
+
+  // The maximized window shown again, then closed; windows that come and
+  // go at once after it: the same processes draw on both outputs.
+  ASSERT_TRUE(session.runScript(kFirstDesktop));
+  ASSERT_TRUE(input.send("close"));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(input.send("window wisps-brief 64 64"));
+    ASSERT_TRUE(input.send("close"));
+  }
+  std::vector<double> closed = costs();
+  std::printf("[ kwin pause ] CPU over %d s with the window closed: %.2f s, %.2f s\n", kMeasureSeconds, closed[0],
+              closed[1]);
+  for (int output : {0, 1}) EXPECT_GE(closed[output], 0.5 * seen[output]) << "process " << output << " stayed paused";
+  EXPECT_EQ(childrenOf(wisps.pid), drawing);
   endWallpaper();
 }
 
