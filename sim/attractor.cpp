@@ -3,7 +3,7 @@
 
 #include "base/random.h"
 #include "sim/closed_path.h"
-#include "sim/swirl.h"
+#include "sim/swirl_record.h"
 
 void initAttractor(Attractor* attractor) {
   attractor->position[0] = static_cast<float>(uniformRandom(-10000, 10000));

@@ -4,7 +4,7 @@
 #include "base/random.h"
 #include "sim/closed_path.h"
 #include "sim/plane_turns.h"
-#include "sim/swirl.h"
+#include "sim/swirl_record.h"
 
 #include <cmath>
 

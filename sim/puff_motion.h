@@ -5,7 +5,7 @@
 // the fastest the processor has is used unless another is picked.
 #pragma once
 
-#include "sim/swirl.h"
+#include "sim/swirl_record.h"
 
 struct PuffStore;
 

@@ -7,7 +7,7 @@
 #include "sim/attractor.h"
 #include "sim/emitter.h"
 #include "sim/puff_motion.h"
-#include "sim/swirl.h"
+#include "sim/swirl_record.h"
 
 #include <cmath>
 

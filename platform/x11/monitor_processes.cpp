@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/epoll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -68,7 +70,41 @@ int processOn(const MonitorProcesses& processes, const MonitorArea& area) {
   return -1;
 }
 
-void endProcess(MonitorProcesses* processes, int i) { endChildren(&processes->children[i], 1); }
+// The child's pidfd, added to the watch; -1 when either cannot be had
+// (the first process then looks at its children now and then). A child
+// not yet waited for is ours: its pid cannot have been taken again.
+int watchEnd(MonitorProcesses* processes, pid_t pid) {
+  if (!processes->watchMade) {
+    processes->watchMade = true;
+    processes->endsWatch = epoll_create1(EPOLL_CLOEXEC);
+  }
+  if (processes->endsWatch < 0) return -1;
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return -1;
+  epoll_event readable{};
+  readable.events = EPOLLIN;
+  if (epoll_ctl(processes->endsWatch, EPOLL_CTL_ADD, fd, &readable) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// Once its child has been waited for; closing it takes it out of the watch.
+void closeEnd(MonitorProcesses* processes, int i) {
+  if (processes->ends[i] >= 0) close(processes->ends[i]);
+  processes->ends[i] = -1;
+}
+
+void endProcess(MonitorProcesses* processes, int i) {
+  endChildren(&processes->children[i], 1);
+  closeEnd(processes, i);
+}
+
+int endsDescriptor(const void* data) {
+  const MonitorProcesses* processes = static_cast<const MonitorProcesses*>(data);
+  return processes->watchMade && processes->count > 0 ? processes->endsWatch : -1;
+}
+
+PauseReport followEnds(void*) { return PauseReport{false, false}; }
 
 }  // namespace
 
@@ -80,6 +116,7 @@ void followLayout(MonitorProcesses* processes, const MonitorLayout& layout, int 
   for (int i = 0; i < processes->count; ++i)
     if (processes->children[i] > 0) {
       processes->children[kept] = processes->children[i];
+      processes->ends[kept] = processes->ends[i];
       processes->areas[kept++] = processes->areas[i];
     }
   processes->count = kept;
@@ -87,6 +124,7 @@ void followLayout(MonitorProcesses* processes, const MonitorLayout& layout, int 
     if (processOn(*processes, layout.areas[i]) >= 0) continue;
     if (pid_t pid = startMonitorProcess(*processes, {layout.areas[i], pointerX, pointerY})) {
       processes->children[processes->count] = pid;
+      processes->ends[processes->count] = watchEnd(processes, pid);
       processes->areas[processes->count++] = layout.areas[i];
     }
   }
@@ -96,13 +134,27 @@ bool monitorProcessEndedByInput(MonitorProcesses* processes) {
   bool input = false;
   for (int i = 0; i < processes->count; ++i) {
     int status = 0;
-    if (childEnded(&processes->children[i], &status) && childEndOf(status) == ChildEnd::Input)
-      input = true;
+    if (!childEnded(&processes->children[i], &status)) continue;
+    closeEnd(processes, i);
+    if (childEndOf(status) == ChildEnd::Input) input = true;
   }
   return input;
 }
 
+PauseSource monitorEndsSource(MonitorProcesses* processes) {
+  return PauseSource{processes, endsDescriptor, followEnds, kHiddenNothing};
+}
+
+bool monitorProcessesNeedLooks(const MonitorProcesses& processes) {
+  for (int i = 0; i < processes.count; ++i)
+    if (processes.children[i] > 0 && processes.ends[i] < 0) return true;
+  return false;
+}
+
 void endMonitorProcesses(MonitorProcesses* processes) {
   endChildren(processes->children, processes->count);
+  for (int i = 0; i < processes->count; ++i) closeEnd(processes, i);
   processes->count = 0;
+  if (processes->watchMade && processes->endsWatch >= 0) close(processes->endsWatch);
+  processes->watchMade = false;
 }

@@ -65,6 +65,8 @@ bool startSaver(X11Host* host) {
   if (host->plan.perMonitor) joinSaverGroup(&host->plan.takeover, window, host->plan.followsMonitors);
   if (host->plan.perMonitor && !host->plan.followsMonitors)
     addPauseSource(&host->pauses, firstProcessSource(&host->plan.takeover), &host->visibility);
+  if (host->plan.followsMonitors)
+    addPauseSource(&host->pauses, monitorEndsSource(&host->plan.others), &host->visibility);
   // A window given to us may be hidden already; the covering is heard of
   // only when it changes.
   noteHiddenBy(host, kHiddenUnmapped, !windowViewable(window.display, window.window));

@@ -43,7 +43,7 @@ void waitForEvents(X11Host* host, int milliseconds) {
 int hiddenWaitMs(const X11Host& host, uint64_t now) {
   int wait = msUntilPowerAsk(host.power, now);
   uint64_t dues[] = {host.wanted.dueMs, host.plan.layoutDueMs,
-                     host.plan.others.count > 0 ? now + kMonitorCheckMs : 0,
+                     monitorProcessesNeedLooks(host.plan.others) ? now + kMonitorCheckMs : 0,
                      takeoverLookDueMs(host.plan.takeover)};
   for (uint64_t due : dues) {
     if (!due) continue;

@@ -6,8 +6,8 @@ shares (platform/common), what every host without Windows shares
 (platform/non_windows), one folder per host, and the Linux program's entry
 (platform/linux) on top, which alone picks among the hosts. In tests/, the
 shared fixtures (tests/support) sit beneath the tests that use them: they
-include nothing from the other test folders. In the platform wing, a
-module (NAME.h with NAME.cpp) never includes, directly or through others, a
+include nothing from the other test folders. In the core and the
+platform wing, a module (NAME.h with NAME.cpp) never includes, directly or through others, a
 module that includes it back: each folder's modules stand in layers of
 their own.
 
@@ -71,9 +71,9 @@ def violations(root):
 
 
 # NOTE: the Wayland host's record (host_state.h) holds every part of the
-# host and the parts reach back into it; that host is being taken apart by
-# another change. Only this exact ring is let through: one more module in it
-# fails.
+# host and the parts reach back into it; undoing that means a record of its
+# own for each part. Only this exact ring is let through: one more module in
+# it fails.
 KNOWN_RINGS = [
     {"platform/wayland/host_loop", "platform/wayland/host_state", "platform/wayland/saver_surface",
      "platform/wayland/surface_roles", "platform/wayland/wayland_host"},
@@ -84,7 +84,8 @@ def module_includes(root):
     """Each product module (a path without its extension: NAME.h and
     NAME.cpp are one) and the product modules its files include."""
     graph = {}
-    for folder, _, files in os.walk(os.path.join(root, "platform")):
+    for folder, _, files in (walked for top in sorted(CORE | {"platform"})
+                             for walked in os.walk(os.path.join(root, top))):
         for name in sorted(files):
             if not SOURCE.search(name):
                 continue
@@ -94,7 +95,7 @@ def module_includes(root):
             with open(os.path.join(root, path), encoding="utf-8") as text:
                 for line in text:
                     match = INCLUDE.match(line)
-                    if match and match.group(1).startswith("platform/"):
+                    if match and layer_of(match.group(1)) is not None:
                         target = os.path.splitext(match.group(1))[0]
                         if target != module:
                             targets.add(target)

@@ -106,6 +106,38 @@ TEST_F(TwoMonitors, AHiddenOtherMonitorsSaverSleepsUntilTheFirstProcessEnds) {
   if (processRunning(rightPid)) kill(rightPid, SIGKILL);
 }
 
+// The first process, both monitors covered, sleeps too: it hears of its
+// children's ends on their pidfds rather than looking at them, and one
+// stopped alone (exit 0, as input ends it) still ends the saver.
+TEST_F(TwoMonitors, AHiddenFirstProcessSleepsUntilAnotherMonitorsSaverEnds) {
+  xdotool("mousemove 100 100");
+  start({"-s"});
+  std::vector<Window> windows = awaitWindows(2);
+  ASSERT_EQ(windows.size(), 2u) << wisps.errors();
+  pid_t rightPid = pidOf(windowOver(windows, kRight));
+  ASSERT_GT(rightPid, 0);
+  ASSERT_TRUE(smokeCentredOn(kLeft));
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  for (const Area& area : {kLeft, kRight}) {
+    Window cover = XCreateWindow(server.display, root(), area.x, area.y, area.width, area.height, 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect,
+                                 &attributes);
+    XMapRaised(server.display, cover);
+  }
+  XSync(server.display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a frame under way ends
+  WaitCost cost = costOfWaiting(wisps.pid, 3);
+  std::printf("first process covered, 3 s: %.3f s of CPU, %ld wake-ups\n", cost.cpuSeconds,
+              cost.wakeUps);
+  ASSERT_GE(cost.wakeUps, 0) << "cannot read the wake-ups of " << wisps.pid;
+  EXPECT_EQ(cost.wakeUps, 0) << "the hidden first process woke while its children lasted";
+  EXPECT_LT(cost.cpuSeconds, 0.005);
+  kill(rightPid, SIGTERM);
+  expectCleanExit();
+  EXPECT_FALSE(processRunning(rightPid));
+}
+
 // A monitor's process started by hand knows whether its first process has
 // gone before it looked: one that has ended, or one alive but not its parent
 // (gone, its id taken again), makes it take the input at once; its parent
