@@ -2,7 +2,7 @@
 // window through KWin's window list, which KWin grants through the menu
 // entry the install puts in place: on two outputs, only the covered one's
 // process stops drawing, and it draws again once the window is minimized,
-// on a desktop not shown, or closed.
+// on a desktop not shown, moved aside by "show desktop", or closed.
 // Without the entry it draws on, as before, and says nothing.
 // GoogleTest first: Xlib defines None, Bool and friends as macros.
 #include <gtest/gtest.h>
@@ -140,9 +140,17 @@ TEST_F(KWinWallpaperPause, AMaximizedOrFullScreenWindowPausesItsOutputOnly) {
       EXPECT_GE(after[output], 0.5 * seen[output]) << "process " << output << " stayed paused";
   }
 
-  // The maximized window shown again, then closed; windows that come and
-  // go at once after it: the same processes draw on both outputs.
-  ASSERT_TRUE(session.runScript(kFirstDesktop));
+  // The maximized window's desktop shown again with Plasma's "show
+  // desktop", which moves every window aside: both outputs draw.
+  ASSERT_TRUE(session.runScript(std::string(kFirstDesktop) + " workspace.slotToggleShowDesktop();"));
+  std::vector<double> aside = costs();
+  std::printf("[ kwin pause ] CPU over %d s showing the desktop: %.2f s, %.2f s\n", kMeasureSeconds, aside[0],
+              aside[1]);
+  for (int output : {0, 1}) EXPECT_GE(aside[output], 0.5 * seen[output]) << "process " << output << " paused";
+
+  // The window back, then closed; windows that come and go at once after
+  // it: the same processes draw on both outputs.
+  ASSERT_TRUE(session.runScript("workspace.slotToggleShowDesktop();"));
   ASSERT_TRUE(input.send("close"));
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(input.send("window wisps-brief 64 64"));
