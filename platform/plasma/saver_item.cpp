@@ -8,6 +8,9 @@
 
 #include <QOpenGLFramebufferObject>
 #include <QQuickWindow>
+#if QT_VERSION_MAJOR >= 6
+#include <QQuickOpenGLUtils>
+#endif
 
 namespace {
 
@@ -25,7 +28,11 @@ class SaverRenderer : public QQuickFramebufferObject::Renderer {
     QOpenGLFramebufferObject* target = framebufferObject();
     drawItemFrame(&saver, target->width(), target->height());
     // Qt's own reset too, for what it keeps track of itself.
+#if QT_VERSION_MAJOR >= 6
+    QQuickOpenGLUtils::resetOpenGLState();
+#else
     if (window) window->resetOpenGLState();
+#endif
   }
 
  private:

@@ -71,8 +71,9 @@ if [ -f "$build/qml/org/example/wisps/qmldir" ]; then
     [ -f "$wallpaper/$file" ] || fail "the Plasma wallpaper has no $file"
   done
   grep -q '"Id": "org.example.wisps.wallpaper"' "$wallpaper/metadata.json" || fail "the wallpaper's Id is not its folder's"
-  module="$(find "$prefix" -path '*/qt5/qml/org/example/wisps/qmldir')"
-  [ -n "$module" ] && [ -f "$(dirname "$module")/libwispsplasma.so" ] || fail "no QML module under qt5/qml"
+  ! grep -q '@WISPS' "$wallpaper/metadata.json" "$wallpaper/contents/ui/main.qml" || fail "the wallpaper's files were not made for a Plasma"
+  module="$(find "$prefix" -path '*/qt[56]/qml/org/example/wisps/qmldir')"
+  [ -n "$module" ] && [ -f "$(dirname "$module")/libwispsplasma.so" ] || fail "no QML module under qt5/qml or qt6/qml"
   [ -f "$prefix/share/metainfo/org.example.wisps.wallpaper.metainfo.xml" ] || fail "no AppStream addon for the wallpaper"
 fi
 echo "install layout ok"

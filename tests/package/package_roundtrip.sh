@@ -15,13 +15,13 @@ export DEBIAN_FRONTEND=noninteractive
 scratch="$(mktemp -d /tmp/wisps-roundtrip-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 # The source's other binary packages go along where their deb lies beside
-# DEB; the Plasma wallpaper's only on Debian 12, whose Plasma 5 it is for.
+# DEB.
 debs=("$deb") packages=(wisps) left_out=()
 version="${deb##*/wisps_}" version="${version%%_*}"
 for package in $(sed -n 's/^Package: *//p' "$root/debian/control"); do
   [ "$package" = wisps ] && continue
   beside="$(find "$(dirname "$deb")" -maxdepth 1 -name "${package}_${version}_*.deb" | head -n 1)"
-  if [ -n "$beside" ] && { [ "$package" != plasma-wallpaper-wisps ] || [ "$("$root/scripts/debian-release")" = bookworm ]; }; then
+  if [ -n "$beside" ]; then
     debs+=("$beside") packages+=("$package")
   else
     left_out+=("$package")

@@ -71,12 +71,10 @@ class PlasmaWallpaper : public ::testing::Test {
  protected:
   explicit PlasmaWallpaper(int outputs = 1) : outputs(outputs) {}
   const int outputs;
-  // Made once the wallpaper can run there: KWin 6 comes with Plasma 6.
   std::unique_ptr<KWinSession> started;
   pid_t shell = -1;
 
   void SetUp() override {
-    if (kwinVersion() >= 6) GTEST_SKIP() << "the wallpaper is built for Plasma 5, and KWin 6 comes with Plasma 6";
     started = std::make_unique<KWinSession>(outputs, kWidth, kHeight);
     KWinSession& session = *started;
     ASSERT_TRUE(session.running()) << "KWin did not start: " << session.group.errors();
@@ -85,7 +83,7 @@ class PlasmaWallpaper : public ::testing::Test {
     ASSERT_EQ(std::system(("mkdir -p '" + wallpapers + "' && cp -r '" WISPS_PLASMA_PACKAGE "' '" + wallpapers +
                            "/" + kWisps + "'").c_str()),
               0);
-    ASSERT_TRUE(session.startPlasma({"QML2_IMPORT_PATH=" WISPS_QML_DIR}))
+    ASSERT_TRUE(session.startPlasma({"QML2_IMPORT_PATH=" WISPS_QML_DIR, "QML_IMPORT_PATH=" WISPS_QML_DIR}))
         << "plasmashell did not come up: " << session.plasma.errors();
     shell = childOf(session.plasma.pid);
     ASSERT_GT(shell, 0);
