@@ -120,6 +120,7 @@ set(WISPS_WAYLAND_SOURCES
   platform/wayland/wayland_host.cpp
   platform/wayland/sway_ipc.cpp
   platform/wayland/covered_outputs.cpp
+  platform/wayland/kwin_windows.cpp
   platform/wayland/idle_watch.cpp
   platform/wayland/idle_saver.cpp
 )

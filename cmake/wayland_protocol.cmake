@@ -38,3 +38,13 @@ find_file(KDE_IDLE_XML idle.xml PATHS /usr/share/plasma-wayland-protocols NO_DEF
 if(NOT KDE_IDLE_XML)
   message(FATAL_ERROR "plasma-wayland-protocols' idle.xml not found: install plasma-wayland-protocols")
 endif()
+
+# KWin's window list and virtual desktops (the wallpaper's pause on KWin),
+# from the same package.
+find_file(KDE_WINDOW_MANAGEMENT_XML plasma-window-management.xml PATHS /usr/share/plasma-wayland-protocols
+          NO_DEFAULT_PATH)
+find_file(KDE_VIRTUAL_DESKTOP_XML plasma-virtual-desktop.xml PATHS /usr/share/plasma-wayland-protocols
+          NO_DEFAULT_PATH)
+if(NOT KDE_WINDOW_MANAGEMENT_XML OR NOT KDE_VIRTUAL_DESKTOP_XML)
+  message(FATAL_ERROR "plasma-wayland-protocols' plasma-window-management.xml or plasma-virtual-desktop.xml not found: install plasma-wayland-protocols")
+endif()

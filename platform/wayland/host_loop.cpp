@@ -69,12 +69,20 @@ void startPauseSources(WaylandHost* host) {
   startPowerSource(&host->supply, wallpaper, host->pace.onBattery);
   addPauseSource(&host->pauses, powerPauseSource(&host->supply), &host->visibility);
   if (!host->wallpaper) return;
-  startCoverWatch(&host->cover, host->globals.outputs[host->output].connector);
+  // KWin's window list where KWin grants it, else sway's layout tree.
+  const WaylandOutput* output = &host->globals.outputs[host->output];
+  startKWinWindowWatch(&host->windows, output);
+  if (kwinWindowWatchRunning(host->windows)) {
+    addPauseSource(&host->pauses, kwinWindowPauseSource(&host->windows), &host->visibility);
+    return;
+  }
+  startCoverWatch(&host->cover, output->connector);
   addPauseSource(&host->pauses, coverPauseSource(&host->cover), &host->visibility);
 }
 
 void endPauseSources(WaylandHost* host) {
   clearPauseSources(&host->pauses);
+  endKWinWindowWatch(&host->windows);
   endCoverWatch(&host->cover);
   endPowerSource(&host->supply);
 }
@@ -90,8 +98,8 @@ int runLoop(WaylandHost* host) {
     if (!host->closing) followResize(host);
     if (host->closing) return host->outputGone ? kOutputGoneStatus : 0;
     // Windows covering the whole output pause the wallpaper where the
-    // compositor keeps sending frame callbacks under them (sway); the power
-    // rules pause or slow any mode. A pause ended is drawn at once: the
+    // compositor keeps sending frame callbacks under them (sway, KWin); the
+    // power rules pause or slow any mode. A pause ended is drawn at once: the
     // timer's due time has passed.
     bool ticking = host->saver && host->saver->timerRunning && !host->surface.frameDone &&
                    frameWanted(host->visibility, drawnOnce);

@@ -16,6 +16,7 @@ int runLoop(WaylandHost* host);
 /// window below: waits for it briefly before letting go.
 void swallowClosingRelease(WaylandHost* host);
 /// The output's pause sources: the power supply's rules, and for the
-/// wallpaper sway's cover watch; endPauseSources closes them.
+/// wallpaper KWin's window watch or sway's cover watch; endPauseSources
+/// closes them.
 void startPauseSources(WaylandHost* host);
 void endPauseSources(WaylandHost* host);

@@ -48,6 +48,8 @@ void resetHost(WaylandHost* host, int output) {
   host->focus.activated = false;
   host->focus.lostAtMs = 0;
   host->cover = noCoverWatch();
+  // A forked child's own: the parent's connection is not its to close.
+  host->windows = KWinWindowWatch{};
   host->visibility = SaverVisibility{};
   clearPauseSources(&host->pauses);
   host->globals.outputRemoved = outputRemoved;

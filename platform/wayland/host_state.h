@@ -1,6 +1,6 @@
 // The Wayland host's one state record: the connection, the saver surface
 // with its role, the seat, the focus handover, the wallpaper's cover watch
-// and the other outputs' processes. runWayland makes it; every listener and
+// (sway's or KWin's) and the other outputs' processes. runWayland makes it; every listener and
 // callback is handed it as its data.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "platform/non_windows/visibility.h"
 #include "platform/wayland/covered_outputs.h"
 #include "platform/wayland/focus_handover.h"
+#include "platform/wayland/kwin_windows.h"
 #include "platform/wayland/output_processes.h"
 #include "platform/wayland/pointer_reference.h"
 #include "platform/wayland/saver_surface.h"
@@ -38,10 +39,11 @@ struct WaylandHost {
   bool outputGone;
   FocusHandover focus;  // shared with the other outputs' processes
   CoverWatch cover;     // the wallpaper on sway: whether windows cover this output
+  KWinWindowWatch windows;  // the same on KWin, from its window list
   PowerSource supply;   // the power rules
   FramePace pace;
   SaverVisibility visibility;  // what the pause sources say
-  PauseSources pauses;         // the cover watch and the power supply
+  PauseSources pauses;         // a cover watch and the power supply
   PointerReference* pointerStart;  // full screen: shared by all output processes
   // Full screen over several outputs, and the wallpaper: the first
   // process holds the others'.

@@ -26,8 +26,11 @@ assert not root.findall("number") and not root.findall("boolean") and not root.f
 PY
 desktop="$prefix/share/applications/wisps.desktop"
 [ -f "$desktop" ] || fail "no .desktop file"
-grep -qx 'Exec=wisps' "$desktop" && grep -qx 'Type=Application' "$desktop" && grep -qx 'Name=Wisps' "$desktop" ||
-  fail ".desktop file does not launch wisps"
+grep -qxF "Exec=$prefix/bin/wisps" "$desktop" && grep -qx 'Type=Application' "$desktop" &&
+  grep -qx 'Name=Wisps' "$desktop" || fail ".desktop file does not launch wisps where it is installed"
+# KWin grants its window list to the program this entry runs.
+grep -qx 'X-KDE-Wayland-Interfaces=org_kde_plasma_window_management' "$desktop" ||
+  fail ".desktop file does not ask KWin for its window list"
 grep -qx 'Icon=wisps' "$desktop" || fail ".desktop file names no icon"
 # MATE's screen saver: its menu lists this folder, and runs Exec from the hack folders.
 saver="$prefix/share/applications/screensavers/wisps.desktop"

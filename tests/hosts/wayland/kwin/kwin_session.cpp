@@ -90,9 +90,10 @@ KWinSession::KWinSession(const std::vector<OutputSize>& outputSizes)
     xserver = std::make_unique<XvfbServer>(outputX(outputs), screenHeight);
     if (!xserver->running()) return;
     backend = " --x11-display " + xserver->name + size;
-    // NOTE: KWin 6.3 refuses the fake input to the helper here in spite
-    // of its menu entry; KWin's own switch for tests lets clients have it.
-    if (kwinVersion() >= 6) settings.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
+    // KDE Frameworks 6 list the menu entries (and so find the ones that
+    // ask KWin for its restricted interfaces) only through a menu file,
+    // which on Debian 13 is Plasma's: its session names it so.
+    if (kwinVersion() >= 6) settings.push_back("XDG_MENU_PREFIX=plasma-");
   }
   start(kLifetimeSeconds, settings,
         "exec " + quoted(kwin) + backend + " --socket " + socket +
