@@ -218,13 +218,17 @@ TEST_F(GnomeExtension, TwoMonitorsOfDifferentSizesShowSmokeEachAtItsSize) {
   const std::pair<int, int> second(800, 600);
   START_SHELL({{kMonitorWidth, kMonitorHeight}, second}, {"Meta-0", "Meta-1"});
   ASSERT_TRUE(switchOn(2)) << session->ask("Windows");
-  std::vector<json> list = windowsOf(*session, kAppId);
-  std::sort(list.begin(), list.end(),
-            [](const json& a, const json& b) { return a["stageX"] < b["stageX"]; });
-  EXPECT_EQ(list[1]["stageX"], kMonitorWidth);  // Meta-1 stands right of Meta-0
-  EXPECT_EQ(list[1]["stageY"], 0);
-  EXPECT_EQ(list[1]["width"], second.first);
-  EXPECT_EQ(list[1]["height"], second.second);
+  // Shown comes before the first buffer's size on a loaded machine: the
+  // place and size are waited for.
+  std::vector<json> list;
+  EXPECT_TRUE(eventually(5000, [&] {
+    list = windowsOf(*session, kAppId);
+    std::sort(list.begin(), list.end(),
+              [](const json& a, const json& b) { return a["stageX"] < b["stageX"]; });
+    return list.size() == 2 && list[1]["stageX"] == kMonitorWidth &&  // Meta-1 right of Meta-0
+           list[1]["stageY"] == 0 && list[1]["width"] == second.first &&
+           list[1]["height"] == second.second;
+  })) << session->ask("Windows");
   const int tops[2] = {kTopBar, 0};
   const std::pair<int, int> sizes[2] = {{kMonitorWidth, kMonitorHeight}, second};
   for (int index = 0; index < 2; ++index) {
