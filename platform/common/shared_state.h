@@ -40,6 +40,9 @@ struct SharedState {
   const float* texCoords = nullptr;
   const float* vertices = nullptr;
   float currentAlpha = 1.0f;
+  // Whether the current saver draws into a framebuffer object, whose colour
+  // attachment is its back buffer (platform/non_windows/gl_calls).
+  bool drawsIntoFramebuffer = false;
 };
 
 /// The process's record.

@@ -1,5 +1,6 @@
 // The watched calls: noted for the digest, then made.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include "platform/common/draw_digest.h"
 #include "platform/common/shared_state.h"
@@ -34,4 +35,9 @@ void wispsDrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (seen.colours && seen.texCoords && seen.vertices)
     digestDraw(seen.colours, seen.texCoords, seen.vertices, first, count);
   glDrawArrays(mode, first, count);
+}
+
+void wispsDrawBuffer(GLenum mode) {
+  bool intoObject = sharedState.drawsIntoFramebuffer && mode == GL_BACK;
+  glDrawBuffer(intoObject ? GL_COLOR_ATTACHMENT0 : mode);
 }

@@ -3,6 +3,8 @@
 // saver makes and the programs and buffers Qt draws with.
 #include "platform/plasma/frame_state.h"
 
+#include "platform/common/shared_state.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -25,6 +27,8 @@ void putQtBindingsAside() {
 }  // namespace
 
 void enterSaverState(int width, int height, unsigned puffTexture) {
+  // Qt's framebuffer object, whose colour attachment is the saver's back buffer.
+  sharedState.drawsIntoFramebuffer = true;
   putQtBindingsAside();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_STENCIL_TEST);
@@ -64,7 +68,5 @@ void leaveSaverState() {
   glShadeModel(GL_SMOOTH);
   glBindTexture(GL_TEXTURE_2D, 0);
   putQtBindingsAside();
-  // The saver asks for the back buffer, which a framebuffer object has not.
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  sharedState.drawsIntoFramebuffer = false;
 }

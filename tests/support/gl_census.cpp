@@ -7,10 +7,9 @@
 // own writes the counts to $WISPS_GL_CENSUS/census-PID every 50 ms, and the
 // time of the first saver frame after a pause.
 //
-// The saver starts each frame with glDrawBuffer(GL_BACK), which in a
-// framebuffer object changes nothing and raises GL_INVALID_OPERATION; the
-// census takes that one error itself (and counts the call as a saver frame,
-// with its time), so that every other error is one it counts.
+// The saver starts each frame by choosing its draw buffer; that call into a
+// framebuffer object counts as a saver frame, with its time. Errors are
+// read (and counted) before each buffer swap and whenever the process asks.
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -189,16 +188,11 @@ GLenum glGetError() {
 
 void glDrawBuffer(GLenum mode) {
   REAL(glDrawBuffer);
-  static const auto getError = real<decltype(&glGetError)>("glGetError");
-  GLint framebuffer = 0;
-  if (mode == GL_BACK) glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-  if (framebuffer == 0) return realCall(mode);
-  // The saver's frame into a framebuffer object: what was pending before
-  // counts, the error this call raises does not.
-  noteError(getError());
   realCall(mode);
-  GLenum raised = getError();
-  if (raised != GL_INVALID_OPERATION) noteError(raised);
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  if (framebuffer == 0) return;
+  // The saver's frame begins, into a framebuffer object.
   long now = nowMs();
   if (now - lastSaverFrameMs.exchange(now) > kPauseMs) resumedMs = now;
   ++saverFrames;
