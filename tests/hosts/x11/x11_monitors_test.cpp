@@ -11,12 +11,39 @@
 
 #include <chrono>
 #include <csignal>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Plain windows over `areas`, as another program's would be; a frame under
+// way ends before this returns.
+void coverAreas(Display* display, Window root, std::initializer_list<Area> areas) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  for (const Area& area : areas) {
+    Window cover = XCreateWindow(display, root, area.x, area.y, area.width, area.height, 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect,
+                                 &attributes);
+    XMapRaised(display, cover);
+  }
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+// A hidden saver process waits for events alone: no CPU to speak of and
+// not one wake-up over three seconds.
+void expectSleep(pid_t pid, const char* who) {
+  WaitCost cost = costOfWaiting(pid, 3);
+  std::printf("%s covered, 3 s: %.3f s of CPU, %ld wake-ups\n", who, cost.cpuSeconds,
+              cost.wakeUps);
+  ASSERT_GE(cost.wakeUps, 0) << "cannot read the wake-ups of " << pid;
+  EXPECT_EQ(cost.wakeUps, 0) << "the hidden " << who << " woke";
+  EXPECT_LT(cost.cpuSeconds, 0.005);
+}
 
 TEST_F(TwoMonitors, EachMonitorGetsItsOwnSaverAndAKeyEndsThemAll) {
   std::vector<unsigned long> strip = pixelsOf(server.display, kBelowRight);
@@ -83,20 +110,8 @@ TEST_F(TwoMonitors, AHiddenOtherMonitorsSaverSleepsUntilTheFirstProcessEnds) {
   pid_t rightPid = pidOf(windowOver(windows, kRight));
   ASSERT_GT(rightPid, 0);
   ASSERT_TRUE(smokeCentredOn(kRight));
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  Window cover = XCreateWindow(server.display, root(), kRight.x, kRight.y, kRight.width,
-                               kRight.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect, &attributes);
-  XMapRaised(server.display, cover);
-  XSync(server.display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a frame under way ends
-  WaitCost cost = costOfWaiting(rightPid, 3);
-  std::printf("other monitor's saver covered, 3 s: %.3f s of CPU, %ld wake-ups\n",
-              cost.cpuSeconds, cost.wakeUps);
-  ASSERT_GE(cost.wakeUps, 0) << "cannot read the wake-ups of " << rightPid;
-  EXPECT_EQ(cost.wakeUps, 0) << "the hidden saver woke while its first lasted";
-  EXPECT_LT(cost.cpuSeconds, 0.005);
+  coverAreas(server.display, root(), {kRight});
+  expectSleep(rightPid, "other monitor's saver");
   wisps.signal(SIGKILL);
   ASSERT_TRUE(wisps.waitFor(kExitTimeoutMs));
   EXPECT_TRUE(eventually(3000, [&] { return keyboardHeld(); })) << "the hidden saver did not take the keyboard over";
@@ -117,22 +132,8 @@ TEST_F(TwoMonitors, AHiddenFirstProcessSleepsUntilAnotherMonitorsSaverEnds) {
   pid_t rightPid = pidOf(windowOver(windows, kRight));
   ASSERT_GT(rightPid, 0);
   ASSERT_TRUE(smokeCentredOn(kLeft));
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  for (const Area& area : {kLeft, kRight}) {
-    Window cover = XCreateWindow(server.display, root(), area.x, area.y, area.width, area.height, 0,
-                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect,
-                                 &attributes);
-    XMapRaised(server.display, cover);
-  }
-  XSync(server.display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a frame under way ends
-  WaitCost cost = costOfWaiting(wisps.pid, 3);
-  std::printf("first process covered, 3 s: %.3f s of CPU, %ld wake-ups\n", cost.cpuSeconds,
-              cost.wakeUps);
-  ASSERT_GE(cost.wakeUps, 0) << "cannot read the wake-ups of " << wisps.pid;
-  EXPECT_EQ(cost.wakeUps, 0) << "the hidden first process woke while its children lasted";
-  EXPECT_LT(cost.cpuSeconds, 0.005);
+  coverAreas(server.display, root(), {kLeft, kRight});
+  expectSleep(wisps.pid, "first process");
   kill(rightPid, SIGTERM);
   expectCleanExit();
   EXPECT_FALSE(processRunning(rightPid));
@@ -197,18 +198,8 @@ TEST_F(TwoMonitors, TheNextSaverTakesTheInputWhenTheLeaderGoesAndSleepsTillThen)
   ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] { return awaitWindows(2).size() == 2; }))
       << next.errors();
   ASSERT_TRUE(smokeCentredOn(kRight));
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  Window cover = XCreateWindow(server.display, root(), 0, 0, 3200, 1080, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-  XMapRaised(server.display, cover);
-  XSync(server.display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a frame under way ends
-  WaitCost cost = costOfWaiting(next.pid, 3);
-  std::printf("the next saver covered, 3 s: %.3f s of CPU, %ld wake-ups\n", cost.cpuSeconds,
-              cost.wakeUps);
-  ASSERT_GE(cost.wakeUps, 0);
-  EXPECT_EQ(cost.wakeUps, 0) << "the next saver woke while the leader lasted";
+  coverAreas(server.display, root(), {Area{0, 0, 3200, 1080}});
+  expectSleep(next.pid, "next saver");
   leader.signal(SIGKILL);
   ASSERT_TRUE(leader.waitFor(kExitTimeoutMs));
   EXPECT_TRUE(eventually(1000, [&] { return keyboardHeld(); })) << "the next saver did not take the keyboard over";
