@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "kwin_session.h"
+#include "plasma_shell.h"
 #include "pictures.h"
 #include "process_cpu.h"
 #include "wayland_session.h"  // readPng, blueDominant
@@ -28,30 +29,12 @@
 namespace {
 
 const int kPictureTimeoutMs = 30000;
-const char* kWisps = "org.example.wisps.wallpaper";
-const char* kColour = "org.kde.color";
+const char* const kWisps = kWispsWallpaper;
+const char* const kColour = kColourWallpaper;
 const char* kImage = "org.kde.image";
 const char* kGlKinds[] = {"textures",      "buffers",       "framebuffers", "renderbuffers",
                           "vertex_arrays", "lists",         "programs",     "shaders"};
 
-// The process plasmashell runs as: the session starts it under timeout(1).
-pid_t childOf(pid_t parent) {
-  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-  pid_t child = -1;
-  children >> child;
-  return child;
-}
-
-// A figure of /proc/PID/FILE ("VmRSS:" of status, "Pss:" of smaps_rollup),
-// in MiB; -1 when it cannot be read.
-double memoryMiB(pid_t pid, const char* file, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + field.size()) / 1024;
-  return -1;
-}
-double residentMiB(pid_t pid) { return memoryMiB(pid, "status", "VmRSS:"); }
 // Its own heap and the like, which no other process's use of the same
 // libraries moves, as it moves the proportional share.
 double anonymousMiB(pid_t pid) { return memoryMiB(pid, "status", "RssAnon:"); }
@@ -130,20 +113,15 @@ class PlasmaWallpaperCost : public ::testing::Test {
   void startShell(const std::vector<OutputSize>& sizes, bool withCensus) {
     started = std::make_unique<KWinSession>(sizes);
     ASSERT_TRUE(session().running()) << "KWin did not start: " << session().group.errors();
-    std::string wallpapers = session().dir + "/home/.local/share/plasma/wallpapers";
-    ASSERT_EQ(std::system(("mkdir -p '" + wallpapers + "' && cp -r '" WISPS_PLASMA_PACKAGE "' '" + wallpapers +
-                           "/" + kWisps + "'").c_str()),
-              0);
-    std::vector<std::string> environment = {"QML2_IMPORT_PATH=" WISPS_QML_DIR, "QML_IMPORT_PATH=" WISPS_QML_DIR};
+    std::vector<std::string> environment;
     if (withCensus) {
       censusDir = session().dir + "/census";
       ASSERT_EQ(std::system(("mkdir -p '" + censusDir + "'").c_str()), 0);
       environment.push_back("LD_PRELOAD=" WISPS_GL_CENSUS);
       environment.push_back("WISPS_GL_CENSUS=" + censusDir);
     }
-    ASSERT_TRUE(session().startPlasma(environment)) << "plasmashell did not come up: " << session().plasma.errors();
-    shell = childOf(session().plasma.pid);
-    ASSERT_GT(shell, 0);
+    shell = startPlasmaWithWisps(&session(), environment);
+    ASSERT_GT(shell, 0) << "plasmashell did not come up: " << session().plasma.errors();
     if (withCensus) {
       ASSERT_TRUE(eventually(10000, [&] { return !counts().empty(); })) << "no census from the shell";
     }
@@ -152,13 +130,7 @@ class PlasmaWallpaperCost : public ::testing::Test {
   std::map<std::string, long> counts() { return census(censusDir, shell); }
   long saverFrames() { return counts()["saver_frames"]; }
 
-  // Every desktop's wallpaper, as Plasma's settings switch it.
-  bool useWallpaper(const std::string& id) {
-    return session().run("gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell --method "
-                         "org.kde.PlasmaShell.evaluateScript \"'desktops().forEach(function(d) { "
-                         "d.wallpaperPlugin = \\\"" + id + "\\\"; d.currentConfigGroup = "
-                         "[\\\"Wallpaper\\\", \\\"" + id + "\\\", \\\"General\\\"]; })'\" >/dev/null") == 0;
-  }
+  bool useWallpaper(const std::string& id) { return ::useWallpaper(session(), id); }
 
   // The saver draws: `frames` more frames than now, within the time-out.
   bool saverDraws(long frames = 10) {
@@ -175,18 +147,8 @@ class PlasmaWallpaperCost : public ::testing::Test {
     });
   }
 
-  // plasmashell's CPU over five seconds, after a second to settle.
-  double shellCpu() {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    double before = processCpuSeconds(shell);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    return processCpuSeconds(shell) - before;
-  }
-
-  // A KWin script on the normal windows.
-  bool onTheWindows(const std::string& change) {
-    return session().runScript(std::string(kKWinEveryWindow) + "\n  if (window.normalWindow) { " + change + " }\n");
-  }
+  double shellCpu() { return cpuOverFiveSeconds(shell); }
+  bool onTheWindows(const std::string& change) { return onNormalWindows(session(), change); }
 };
 
 // Two screens of different sizes, two savers: each output's smoke drawn at

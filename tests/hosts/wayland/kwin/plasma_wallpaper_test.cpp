@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kwin_session.h"
+#include "plasma_shell.h"
 #include "pictures.h"
 #include "process_cpu.h"
 #include "wayland_session.h"  // readPng, blueDominant
@@ -23,8 +24,8 @@ namespace {
 
 const int kWidth = 640, kHeight = 480;
 const int kPictureTimeoutMs = 30000;
-const char* kWisps = "org.example.wisps.wallpaper";
-const char* kColour = "org.kde.color";
+const char* const kWisps = kWispsWallpaper;
+const char* const kColour = kColourWallpaper;
 
 // The lit share and mean of what `wisps --headless` draws at this size
 // after five seconds.
@@ -50,23 +51,6 @@ bool smoke(const ScreenColours& colours) {
   return blueDominant(colours) && colours.lit >= 0.5 * headless.lit && colours.lit < 0.9;
 }
 
-// The process plasmashell runs as: the session starts it under timeout(1).
-pid_t childOf(pid_t parent) {
-  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-  pid_t child = -1;
-  children >> child;
-  return child;
-}
-
-// What the process holds in memory now, in MiB; -1 when it cannot be read.
-double residentMiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
-  return -1;
-}
-
 class PlasmaWallpaper : public ::testing::Test {
  protected:
   explicit PlasmaWallpaper(int outputs = 1) : outputs(outputs) {}
@@ -79,25 +63,13 @@ class PlasmaWallpaper : public ::testing::Test {
     KWinSession& session = *started;
     ASSERT_TRUE(session.running()) << "KWin did not start: " << session.group.errors();
     ASSERT_GT(headlessPicture().lit, 0.1) << "no headless picture to compare with";
-    std::string wallpapers = session.dir + "/home/.local/share/plasma/wallpapers";
-    ASSERT_EQ(std::system(("mkdir -p '" + wallpapers + "' && cp -r '" WISPS_PLASMA_PACKAGE "' '" + wallpapers +
-                           "/" + kWisps + "'").c_str()),
-              0);
-    ASSERT_TRUE(session.startPlasma({"QML2_IMPORT_PATH=" WISPS_QML_DIR, "QML_IMPORT_PATH=" WISPS_QML_DIR}))
-        << "plasmashell did not come up: " << session.plasma.errors();
-    shell = childOf(session.plasma.pid);
-    ASSERT_GT(shell, 0);
+    shell = startPlasmaWithWisps(&session);
+    ASSERT_GT(shell, 0) << "plasmashell did not come up: " << session.plasma.errors();
   }
 
   KWinSession& session() { return *started; }
 
-  // Every desktop's wallpaper, as Plasma's settings switch it.
-  bool useWallpaper(const std::string& id) {
-    return session().run("gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell --method "
-                       "org.kde.PlasmaShell.evaluateScript \"'desktops().forEach(function(d) { "
-                       "d.wallpaperPlugin = \\\"" + id + "\\\"; d.currentConfigGroup = "
-                       "[\\\"Wallpaper\\\", \\\"" + id + "\\\", \\\"General\\\"]; })'\" >/dev/null") == 0;
-  }
+  bool useWallpaper(const std::string& id) { return ::useWallpaper(session(), id); }
 
   bool showsSmoke(int output = 0) {
     ScreenColours colours;
@@ -109,18 +81,8 @@ class PlasmaWallpaper : public ::testing::Test {
     return shown;
   }
 
-  // plasmashell's CPU over five seconds, after a second to settle.
-  double shellCpu() {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    double before = processCpuSeconds(shell);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    return processCpuSeconds(shell) - before;
-  }
-
-  // A KWin script on the one normal window.
-  bool onTheWindow(const std::string& change) {
-    return session().runScript(std::string(kKWinEveryWindow) + "\n  if (window.normalWindow) { " + change + " }\n");
-  }
+  double shellCpu() { return cpuOverFiveSeconds(shell); }
+  bool onTheWindow(const std::string& change) { return onNormalWindows(session(), change); }
 };
 
 TEST_F(PlasmaWallpaper, SmokeOnTheDesktopBelowThePanel) {
