@@ -57,13 +57,15 @@ add_library(wisps_plasma MODULE
   platform/non_windows/real_clocks.cpp
   platform/non_windows/process_id.cpp
   platform/non_windows/gl_calls.cpp
+  platform/non_windows/power_source.cpp
   ${WISPS_PLASMA_SOURCES})
 set_target_properties(wisps_plasma PROPERTIES AUTOMOC ON OUTPUT_NAME wispsplasma
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/org/example/wisps)
 target_include_directories(wisps_plasma PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 list(TRANSFORM qt_components PREPEND ${qt}:: OUTPUT_VARIABLE qt_libraries)
-target_link_libraries(wisps_plasma PRIVATE ${qt_libraries} OpenGL::GL OpenGL::GLU)
+# sd-bus: the power supply, as every wallpaper of Wisps follows it.
+target_link_libraries(wisps_plasma PRIVATE ${qt_libraries} OpenGL::GL OpenGL::GLU PkgConfig::SYSTEMD)
 target_link_options(wisps_plasma PRIVATE -Wl,--no-undefined)
 # An uninstalled module is found through QML2_IMPORT_PATH=build/qml.
 configure_file(packaging/plasma/qmldir ${CMAKE_BINARY_DIR}/qml/org/example/wisps/qmldir COPYONLY)

@@ -52,6 +52,42 @@ SaverItem::SaverItem(QQuickItem* parent) : QQuickFramebufferObject(parent) {
 
 QQuickFramebufferObject::Renderer* SaverItem::createRenderer() const { return new SaverRenderer; }
 
+SaverItem::~SaverItem() { stopFollowingPower(); }
+
+// Read once now, then again whenever the bus says something; a bus that
+// goes (or never was) leaves the item drawing as on mains.
+void SaverItem::setFollowsPower(bool follows) {
+  if (follows == powerWatched) return;
+  powerWatched = follows;
+  emit followsPowerChanged();
+  if (!follows) {
+    stopFollowingPower();
+    followCauses();
+    return;
+  }
+  startPowerSource(&power, true, BatteryPolicy::Rules);
+  PauseSource source = powerPauseSource(&power);
+  int descriptor = source.descriptor(source.data);
+  if (descriptor >= 0) {
+    powerSignals = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+    connect(powerSignals.get(), &QSocketNotifier::activated, this, &SaverItem::followPower);
+  }
+  followPower();
+}
+
+void SaverItem::followPower() {
+  PauseSource source = powerPauseSource(&power);
+  powerSays = source.follow(source.data);
+  if (powerSignals && source.descriptor(source.data) < 0) powerSignals.reset();  // the bus went
+  followCauses();
+}
+
+void SaverItem::stopFollowingPower() {
+  powerSignals.reset();
+  endPowerSource(&power);
+  powerSays = PauseReport{false, false};
+}
+
 void SaverItem::setPaused(bool paused) {
   if (paused == pausedByShell) return;
   pausedByShell = paused;
@@ -66,7 +102,9 @@ void SaverItem::itemChange(ItemChange change, const ItemChangeData& value) {
 
 // No timer at all while paused; the frame after a pause comes at once.
 void SaverItem::followCauses() {
-  bool running = !pausedByShell && isVisible() && window();
+  bool running = !pausedByShell && !powerSays.hidden && isVisible() && window();
+  int interval = static_cast<int>(powerSays.slowed ? 2 * kFramePeriodMs : kFramePeriodMs);
+  if (ticks.interval() != interval) ticks.setInterval(interval);
   if (running == ticks.isActive()) return;
   if (!running) {
     ticks.stop();

@@ -11,6 +11,7 @@
 #include "kwin_session.h"
 #include "plasma_shell.h"
 #include "pictures.h"
+#include "power_bus.h"
 #include "process_cpu.h"
 #include "wayland_session.h"  // readPng, blueDominant
 
@@ -110,10 +111,10 @@ class PlasmaWallpaperCost : public ::testing::Test {
 
   // KWin with outputs of these sizes, plasmashell on it with the package
   // in its HOME and, when asked, the census loaded into it.
-  void startShell(const std::vector<OutputSize>& sizes, bool withCensus) {
+  void startShell(const std::vector<OutputSize>& sizes, bool withCensus,
+                  std::vector<std::string> environment = {}) {
     started = std::make_unique<KWinSession>(sizes);
     ASSERT_TRUE(session().running()) << "KWin did not start: " << session().group.errors();
-    std::vector<std::string> environment;
     if (withCensus) {
       censusDir = session().dir + "/census";
       ASSERT_EQ(std::system(("mkdir -p '" + censusDir + "'").c_str()), 0);
@@ -299,6 +300,47 @@ TEST_F(PlasmaWallpaperCost, TheFirstFrameComesSoonAfterTheWindowGoes) {
               delays.front(), delays[kRounds / 2], delays.back(), kRounds);
   EXPECT_GE(delays.front(), 0);
   EXPECT_LE(delays[kRounds / 2], 100) << "the frame after a pause came late";
+}
+
+// The power supply as plasmashell's system bus tells it (a bus of the
+// test's own, with stand-ins for UPower and power-profiles-daemon): on
+// battery the wallpaper draws nothing, back on the mains it draws again at
+// once, and in the power-saver profile at half its rate at most.
+TEST_F(PlasmaWallpaperCost, TheWallpaperFollowsThePowerSupply) {
+  PowerBus bus;
+  ASSERT_TRUE(bus.running()) << "no system bus of the test's own";
+  ASSERT_TRUE(bus.startUPower());
+  ASSERT_TRUE(bus.startProfiles("balanced"));
+  startShell({{640, 480}}, true, {bus.environment()});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(useWallpaper(kWisps));
+  ASSERT_TRUE(saverDraws());
+  auto framesOverThreeSeconds = [&] {
+    long before = saverFrames();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return saverFrames() - before;
+  };
+  long onMains = framesOverThreeSeconds();
+
+  ASSERT_TRUE(bus.setOnBattery(true));
+  EXPECT_TRUE(saverStill()) << "frames on battery";
+  long still = saverFrames();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(saverFrames(), still) << "frames on battery";
+  ASSERT_TRUE(bus.setOnBattery(false));
+  long before = saverFrames();
+  EXPECT_TRUE(eventually(1000, [&] { return saverFrames() > before; })) << "no frame back on the mains";
+
+  ASSERT_TRUE(bus.setProfile("power-saver"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  long saving = framesOverThreeSeconds();
+  std::printf("[ plasma ] saver frames over 3 s: %ld on the mains, %ld in power-saver\n", onMains, saving);
+  EXPECT_GT(saving, 0) << "paused in power-saver";
+  EXPECT_LE(saving, 3 * 25 + 3) << "above half the rate in power-saver";
+  // Only a shell that drew well above half the rate on the mains shows it halved.
+  if (onMains > 3 * 35) {
+    EXPECT_LT(saving, onMains * 7 / 10);
+  }
 }
 
 // What plasmashell spends over 5 s and holds with each wallpaper, on one
