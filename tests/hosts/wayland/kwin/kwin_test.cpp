@@ -302,8 +302,12 @@ TEST_F(KWinPlasma, TheWallpaperIsAbovePlasmasBackgroundAndBelowItsPanel) {
     std::string shot = plasma.screenshotFile(0);
     ScreenColours panelBefore = areaColours(shot, panel);
     if (!wallpaperFirst) {
-      // Plasma's background picture lights every pixel; smoke leaves most black.
-      ASSERT_GT(areaColours(shot, above).lit, 0.95) << "no background picture from Plasma";
+      // Plasma's background picture lights every pixel; smoke leaves most
+      // black. The shell loads the picture after its panel shows.
+      ASSERT_TRUE(eventually(kPictureTimeoutMs, [&] {
+        shot = plasma.screenshotFile(0);
+        return areaColours(shot, above).lit > 0.95;
+      })) << "no background picture from Plasma: lit " << areaColours(shot, above).lit;
       ASSERT_TRUE(wisps.start({WISPS_BINARY, "--wallpaper"}, environment));
     }
     auto smokeAbove = [&](const std::string& path) {
