@@ -256,7 +256,9 @@ TEST(WaylandOutputs, OutputsUnpluggedAndPluggedAgainAndAgain) {
     }
     EXPECT_TRUE(session.smokeOn("WL-1"));
     EXPECT_EQ(openFds(saver.wisps.pid), fds);
-    EXPECT_TRUE(eventually(2000, [&] { return openFds(session.sway.pid, "socket:") == swayFds; }))
+    // No more than before: a client of the tests' own (grim, swaymsg) still
+    // connected when they were first counted may have gone since.
+    EXPECT_TRUE(eventually(2000, [&] { return openFds(session.sway.pid, "socket:") <= swayFds; }))
         << openFds(session.sway.pid, "socket:") << " client sockets in sway, " << swayFds
         << " before";
     long grown = residentKb(saver.wisps.pid) - memory;
