@@ -55,12 +55,17 @@ namespace {
 
 // ---- one window
 
+// Before version 4 a window has no destroy request: only the proxy goes.
+void destroyWindowProxy(const KWinWindowWatch& watch, org_kde_plasma_window* proxy) {
+  if (watch.version >= kWindowDestroySince)
+    org_kde_plasma_window_destroy(proxy);
+  else
+    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(proxy));
+}
+
 void forgetWindow(WatchedWindow* watched) {
   KWinWindowWatch* watch = watched->watch;
-  if (watch->version >= kWindowDestroySince)
-    org_kde_plasma_window_destroy(watched->proxy);
-  else
-    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(watched->proxy));
+  destroyWindowProxy(*watch, watched->proxy);
   watch->windows.remove_if([&](const WatchedWindow& w) { return &w == watched; });
 }
 
@@ -94,35 +99,33 @@ void unmapped(void* data, org_kde_plasma_window*) { forgetWindow(static_cast<Wat
 
 // Filled by name: a newer protocol file has more events, which a watch
 // bound at kManagementVersion is never sent.
-const org_kde_plasma_window_listener& windowListener() {
-  static const org_kde_plasma_window_listener listener = [] {
-    org_kde_plasma_window_listener l{};
-    l.title_changed = ignoreText;
-    l.app_id_changed = ignoreText;
-    l.state_changed = stateChanged;
-    l.virtual_desktop_changed = ignoreDesktopNumber;
-    l.themed_icon_name_changed = ignoreText;
-    l.unmapped = unmapped;
-    l.initial_state = ignoreEvent;
-    l.parent_window = ignoreParent;
-    l.geometry = geometry;
-    l.icon_changed = ignoreEvent;
-    l.pid_changed = ignoreNumber;
-    l.virtual_desktop_entered = desktopEntered;
-    l.virtual_desktop_left = desktopLeft;
-    l.application_menu = ignoreTwoTexts;
-    l.activity_entered = ignoreText;
-    l.activity_left = ignoreText;
-    l.resource_name_changed = ignoreText;
-    return l;
-  }();
-  return listener;
+org_kde_plasma_window_listener windowListener() {
+  org_kde_plasma_window_listener l{};
+  l.title_changed = ignoreText;
+  l.app_id_changed = ignoreText;
+  l.state_changed = stateChanged;
+  l.virtual_desktop_changed = ignoreDesktopNumber;
+  l.themed_icon_name_changed = ignoreText;
+  l.unmapped = unmapped;
+  l.initial_state = ignoreEvent;
+  l.parent_window = ignoreParent;
+  l.geometry = geometry;
+  l.icon_changed = ignoreEvent;
+  l.pid_changed = ignoreNumber;
+  l.virtual_desktop_entered = desktopEntered;
+  l.virtual_desktop_left = desktopLeft;
+  l.application_menu = ignoreTwoTexts;
+  l.activity_entered = ignoreText;
+  l.activity_left = ignoreText;
+  l.resource_name_changed = ignoreText;
+  return l;
 }
+const org_kde_plasma_window_listener kWindowListener = windowListener();
 
 void watchWindow(KWinWindowWatch* watch, org_kde_plasma_window* proxy) {
   if (!proxy) return;
   watch->windows.push_back(WatchedWindow{ManagedWindow{0, 0, 0, 0, 0, {}}, proxy, watch});
-  org_kde_plasma_window_add_listener(proxy, &windowListener(), &watch->windows.back());
+  org_kde_plasma_window_add_listener(proxy, &kWindowListener, &watch->windows.back());
 }
 
 // ---- the window list
@@ -144,18 +147,16 @@ void windowWithUuid(void* data, org_kde_plasma_window_management* management, ui
 void stackingOrder(void*, org_kde_plasma_window_management*, wl_array*) {}
 void stackingOrderUuids(void*, org_kde_plasma_window_management*, const char*) {}
 
-const org_kde_plasma_window_management_listener& managementListener() {
-  static const org_kde_plasma_window_management_listener listener = [] {
-    org_kde_plasma_window_management_listener l{};
-    l.show_desktop_changed = showDesktopChanged;
-    l.window = windowAdded;
-    l.stacking_order_changed = stackingOrder;
-    l.stacking_order_uuid_changed = stackingOrderUuids;
-    l.window_with_uuid = windowWithUuid;
-    return l;
-  }();
-  return listener;
+org_kde_plasma_window_management_listener managementListener() {
+  org_kde_plasma_window_management_listener l{};
+  l.show_desktop_changed = showDesktopChanged;
+  l.window = windowAdded;
+  l.stacking_order_changed = stackingOrder;
+  l.stacking_order_uuid_changed = stackingOrderUuids;
+  l.window_with_uuid = windowWithUuid;
+  return l;
 }
+const org_kde_plasma_window_management_listener kManagementListener = managementListener();
 
 // ---- virtual desktops: which are shown
 
@@ -189,19 +190,17 @@ void desktopRemoved(void* data, org_kde_plasma_virtual_desktop* proxy) {
   noteShown(watch);
 }
 
-const org_kde_plasma_virtual_desktop_listener& desktopListener() {
-  static const org_kde_plasma_virtual_desktop_listener listener = [] {
-    org_kde_plasma_virtual_desktop_listener l{};
-    l.desktop_id = desktopId;
-    l.name = desktopName;
-    l.activated = desktopActivated;
-    l.deactivated = desktopDeactivated;
-    l.done = desktopDone;
-    l.removed = desktopRemoved;
-    return l;
-  }();
-  return listener;
+org_kde_plasma_virtual_desktop_listener desktopListener() {
+  org_kde_plasma_virtual_desktop_listener l{};
+  l.desktop_id = desktopId;
+  l.name = desktopName;
+  l.activated = desktopActivated;
+  l.deactivated = desktopDeactivated;
+  l.done = desktopDone;
+  l.removed = desktopRemoved;
+  return l;
 }
+const org_kde_plasma_virtual_desktop_listener kDesktopListener = desktopListener();
 
 void desktopCreated(void* data, org_kde_plasma_virtual_desktop_management* management, const char* id,
                     uint32_t) {
@@ -210,24 +209,22 @@ void desktopCreated(void* data, org_kde_plasma_virtual_desktop_management* manag
   org_kde_plasma_virtual_desktop* proxy = org_kde_plasma_virtual_desktop_management_get_virtual_desktop(management, id);
   if (!proxy) return;
   watch->desktops.push_back(WatchedDesktop{proxy, id, false, watch});
-  org_kde_plasma_virtual_desktop_add_listener(proxy, &desktopListener(), &watch->desktops.back());
+  org_kde_plasma_virtual_desktop_add_listener(proxy, &kDesktopListener, &watch->desktops.back());
 }
 // The desktop's own removed event follows, and lets it go.
 void desktopManagementRemoved(void*, org_kde_plasma_virtual_desktop_management*, const char*) {}
 void desktopManagementDone(void*, org_kde_plasma_virtual_desktop_management*) {}
 void desktopRows(void*, org_kde_plasma_virtual_desktop_management*, uint32_t) {}
 
-const org_kde_plasma_virtual_desktop_management_listener& desktopManagementListener() {
-  static const org_kde_plasma_virtual_desktop_management_listener listener = [] {
-    org_kde_plasma_virtual_desktop_management_listener l{};
-    l.desktop_created = desktopCreated;
-    l.desktop_removed = desktopManagementRemoved;
-    l.done = desktopManagementDone;
-    l.rows = desktopRows;
-    return l;
-  }();
-  return listener;
+org_kde_plasma_virtual_desktop_management_listener desktopManagementListener() {
+  org_kde_plasma_virtual_desktop_management_listener l{};
+  l.desktop_created = desktopCreated;
+  l.desktop_removed = desktopManagementRemoved;
+  l.done = desktopManagementDone;
+  l.rows = desktopRows;
+  return l;
 }
+const org_kde_plasma_virtual_desktop_management_listener kDesktopManagementListener = desktopManagementListener();
 
 // ---- the registry
 
@@ -237,14 +234,14 @@ void globalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
     watch->version = std::min(version, kManagementVersion);
     watch->management = static_cast<org_kde_plasma_window_management*>(
         wl_registry_bind(registry, name, &org_kde_plasma_window_management_interface, watch->version));
-    org_kde_plasma_window_management_add_listener(watch->management, &managementListener(), watch);
+    org_kde_plasma_window_management_add_listener(watch->management, &kManagementListener, watch);
   } else if (std::strcmp(interface, org_kde_plasma_virtual_desktop_management_interface.name) == 0 &&
              !watch->desktopManagement) {
     watch->desktopManagement = static_cast<org_kde_plasma_virtual_desktop_management*>(
         wl_registry_bind(registry, name, &org_kde_plasma_virtual_desktop_management_interface,
                          std::min(version, kDesktopManagementVersion)));
     org_kde_plasma_virtual_desktop_management_add_listener(watch->desktopManagement,
-                                                           &desktopManagementListener(), watch);
+                                                           &kDesktopManagementListener, watch);
   }
 }
 void globalRemoved(void*, wl_registry*, uint32_t) {}
@@ -308,12 +305,7 @@ bool kwinWindowWatchRunning(const KWinWindowWatch& watch) { return watch.display
 
 void endKWinWindowWatch(KWinWindowWatch* watch) {
   if (watch->display) {
-    for (WatchedWindow& window : watch->windows) {
-      if (watch->version >= kWindowDestroySince)
-        org_kde_plasma_window_destroy(window.proxy);
-      else
-        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(window.proxy));
-    }
+    for (WatchedWindow& window : watch->windows) destroyWindowProxy(*watch, window.proxy);
     for (WatchedDesktop& desktop : watch->desktops) org_kde_plasma_virtual_desktop_destroy(desktop.proxy);
     if (watch->desktopManagement) org_kde_plasma_virtual_desktop_management_destroy(watch->desktopManagement);
     if (watch->management) org_kde_plasma_window_management_destroy(watch->management);
